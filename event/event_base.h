@@ -1,0 +1,240 @@
+// The common base of signals and slots: links to peers, the call gate and the description text.
+#ifndef EVENT_EVENT_BASE_H
+#define EVENT_EVENT_BASE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "clock.h"
+#include "fwd.h"
+#include "peer_list.h"
+
+namespace event {
+
+/// @brief The abstract base of every signal and slot of one family (result R, arguments A1..A5).
+///
+/// An endpoint records its links to its peers on both sides; destroying either side undoes them,
+/// in any order. Endpoints never own their peers, and they are neither copyable nor movable,
+/// since a copy would duplicate raw links. Every `Invoke` runs inside the endpoint's call gate: a
+/// re-entrance guard that answers `BusyResult`, and an optional minimum interval between calls
+/// that answers `BlockedResult`. The only kinds of endpoint are `cSlot` and `cSignal`, and they
+/// are destroyed through their own classes (the destructor is not virtual).
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cEventBase {
+ public:
+  cEventBase(const cEventBase&) = delete;
+  cEventBase& operator=(const cEventBase&) = delete;
+
+  /// @brief True when this endpoint may take part in connections.
+  virtual bool IsValid() { return true; }
+
+  /// @brief Calls the endpoint with five arguments, through its call gate.
+  virtual R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) = 0;
+  /// @brief Calls the endpoint with four arguments, through its call gate.
+  virtual R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) = 0;
+  /// @brief Calls the endpoint with three arguments, through its call gate.
+  virtual R Invoke(A1 a1, A2 a2, A3 a3) = 0;
+  /// @brief Calls the endpoint with two arguments, through its call gate.
+  virtual R Invoke(A1 a1, A2 a2) = 0;
+  /// @brief Calls the endpoint with one argument, through its call gate.
+  virtual R Invoke(A1 a1) = 0;
+  /// @brief Calls the endpoint without arguments, through its call gate.
+  virtual R Invoke() = 0;
+
+  /// @brief Sets the minimum interval between calls and the result of a call that comes sooner.
+  /// @param milliseconds The interval; 0 switches the interval test off.
+  /// @param blockedResult What a call refused by the interval test returns.
+  void SetTimeout(std::uint32_t milliseconds, R blockedResult) {
+    Timeout = milliseconds;
+    BlockedResult = blockedResult;
+  }
+
+  /// @brief Links this endpoint and @p peer both ways, at the end or at the front of each list.
+  ///
+  /// Only a signal and a slot, both valid, are linked; any other pair, and an allocation failure,
+  /// change nothing. An existing link keeps its place.
+  /// @return True when the two are linked on return.
+  bool Connect(cEventBase* peer, bool atEnd) {
+    if (peer == nullptr || peer == this || peer->IsSignal == IsSignal || !peer->IsValid() ||
+        !IsValid()) {
+      return false;
+    }
+    // Links are symmetric, so the shorter list answers for both.
+    const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
+    std::size_t position = 0;
+    if (mineIsShorter ? IsConnected(peer, position) : peer->IsConnected(this, position)) {
+      return true;
+    }
+    if (!peer->Peers.Reserve(atEnd) || !Peers.Reserve(atEnd)) {
+      return false;
+    }
+    peer->InsertPeer(this, atEnd);
+    InsertPeer(peer, atEnd);
+    return true;
+  }
+
+  /// @brief Writes "<Signal|Slot> <Name> is connected to: " and the peers' names separated by
+  /// ", ", or "Nothing\n", into @p buffer.
+  /// @return False when the buffer is null or smaller than the name plus 50 bytes (nothing is
+  /// written then), or when a peer's name does not fit (the text stays terminated).
+  bool Describe(char* buffer, int size) const {
+    const auto nameLength = static_cast<std::ptrdiff_t>(std::strlen(Name));
+    if (buffer == nullptr || static_cast<std::ptrdiff_t>(size) < nameLength + 50) {
+      return false;
+    }
+    char* end = Append(buffer, IsSignal != 0 ? "Signal " : "Slot ");
+    end = Append(end, Name);
+    end = Append(end, " is connected to: ");
+    if (Peers.Size() == 0) {
+      Append(end, "Nothing\n");
+      return true;
+    }
+    std::ptrdiff_t remaining = size - (end - buffer);
+    for (std::size_t i = 0; i < Peers.Size(); ++i) {
+      const char* peerName = Peers[i]->Name;
+      remaining -= static_cast<std::ptrdiff_t>(std::strlen(peerName)) + 2;
+      if (remaining <= 5) {
+        return false;
+      }
+      if (i > 0) {
+        end = Append(end, ", ");
+      }
+      end = Append(end, peerName);
+    }
+    return true;
+  }
+
+  /// @brief Number of linked peers.
+  std::size_t GetPeerCount() const { return Peers.Size(); }
+  /// @brief The linked peer at place @p position, in calling order.
+  cEventBase* GetPeer(std::size_t position) const { return Peers[position]; }
+  /// @brief Display name; never null.
+  const char* GetName() const { return Name; }
+  /// @brief 1 for a signal, 0 for a slot.
+  int GetIsSignal() const { return IsSignal; }
+  /// @brief Minimum interval between calls in milliseconds; 0 when the interval test is off.
+  std::uint32_t GetTimeout() const { return Timeout; }
+  /// @brief Result of a call refused by the interval test.
+  R GetBlockedResult() const { return BlockedResult; }
+  /// @brief Clock reading of the last call that reached the interval test, blocked or not.
+  double GetLastCallMs() const { return LastCallMs; }
+  /// @brief True while one of this endpoint's `Invoke` operations is running.
+  bool IsBusy() const { return Busy; }
+  /// @brief Result of a call that arrives while the endpoint is busy.
+  R GetBusyResult() const { return BusyResult; }
+
+ protected:
+  // What one running call shares with the code that may change this endpoint meanwhile: an
+  // emission's place in the list, and whether a handler destroyed the endpoint under it.
+  struct cCallFrame {
+    std::size_t Next = 0;
+    std::size_t End = 0;
+    bool Destroyed = false;
+  };
+
+  ~cEventBase() {
+    if (mp_Frame != nullptr) {
+      mp_Frame->Destroyed = true;
+    }
+    for (std::size_t i = 0; i < Peers.Size(); ++i) {
+      Peers[i]->RemovePeer(this);
+    }
+    Peers.Clear();
+  }
+
+  /// @brief True if @p peer is in this endpoint's list; then @p position is its place.
+  bool IsConnected(const cEventBase* peer, std::size_t& position) const {
+    return Peers.Find(peer, position);
+  }
+
+  /// @brief Erases @p peer from this endpoint's own list, if it is there.
+  void RemovePeer(const cEventBase* peer) {
+    std::size_t position = 0;
+    if (!IsConnected(peer, position)) {
+      return;
+    }
+    Peers.EraseAt(position);
+    if (mp_Frame != nullptr) {
+      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
+      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
+    }
+  }
+
+  /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
+  ///
+  /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
+  /// endpoint.
+  template <class TWork>
+  R Gate(TWork&& work) {
+    if (Busy) {
+      return BusyResult;
+    }
+    if (Timeout != 0) {
+      const double now = ReadClockMs();
+      const bool blocked = static_cast<double>(Timeout) + LastCallMs > now;
+      LastCallMs = now;
+      if (blocked) {
+        return BlockedResult;
+      }
+    }
+    cCallFrame frame;
+    const cBusyScope scope(*this, frame);
+    return work(frame);
+  }
+
+ private:
+  friend class cSlot<R, A1, A2, A3, A4, A5>;
+  friend class cSignal<R, A1, A2, A3, A4, A5>;
+
+  class cBusyScope {
+   public:
+    cBusyScope(cEventBase& endpoint, cCallFrame& frame) : mi_Endpoint(endpoint), mi_Frame(frame) {
+      mi_Endpoint.Busy = true;
+      mi_Endpoint.mp_Frame = &mi_Frame;
+    }
+    cBusyScope(const cBusyScope&) = delete;
+    cBusyScope& operator=(const cBusyScope&) = delete;
+    ~cBusyScope() {
+      if (!mi_Frame.Destroyed) {
+        mi_Endpoint.Busy = false;
+        mi_Endpoint.mp_Frame = nullptr;
+      }
+    }
+
+   private:
+    cEventBase& mi_Endpoint;
+    cCallFrame& mi_Frame;
+  };
+
+  cEventBase(int isSignal, const char* name, R busyResult)
+      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}
+
+  static char* Append(char* end, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(end, text, length + 1);
+    return end + length;
+  }
+
+  void InsertPeer(cEventBase* peer, bool atEnd) {
+    Peers.Insert(peer, atEnd);
+    if (mp_Frame != nullptr && !atEnd) {
+      ++mp_Frame->Next;
+      ++mp_Frame->End;
+    }
+  }
+
+  cPeerList<cEventBase> Peers;
+  int IsSignal;
+  const char* Name;
+  std::uint32_t Timeout = 0;
+  R BlockedResult{};
+  double LastCallMs = 0.0;
+  bool Busy = false;
+  R BusyResult;
+  cCallFrame* mp_Frame = nullptr;
+};
+
+}  // namespace event
+
+#endif

@@ -1,0 +1,296 @@
+// The non-allocating callable holder: free functions and member functions with 0 to 5 arguments.
+#ifndef EVENT_FUNCTOR_H
+#define EVENT_FUNCTOR_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "fwd.h"
+
+namespace event {
+
+namespace detail {
+
+// Large enough for a pointer to a member function of any class on the supported ABIs (two words
+// on Itanium, up to four on MSVC with virtual inheritance); every binding checks its own size.
+constexpr std::size_t kMemberPointerSize = 4 * sizeof(void*);
+
+// A member function of some class, kept as raw bytes next to the trampoline that knows its type.
+struct cMemberFunction {
+  void (*Call)() = nullptr;  // a trampoline taking the arity's arguments; null when empty
+  alignas(void*) unsigned char Pointer[kMemberPointerSize] = {};
+};
+
+}  // namespace detail
+
+/// @brief The free-function and member-function binding records of a holder.
+///
+/// Each record stores the arity of its callable; an invocation uses a record only when it passes
+/// exactly that many arguments.
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cFunctorBase {
+ public:
+  /// @brief A free function.
+  struct cSBinding {
+    std::int32_t Arity = 0;
+    void (*Function)() = nullptr;  // cast back to the arity's own signature before the call
+  };
+
+  /// @brief A member function called on an object without adjustment.
+  struct cMBinding {
+    std::int32_t Arity = 0;
+    void* Object = nullptr;
+    detail::cMemberFunction MemberFunction;
+  };
+
+ protected:
+  cSBinding SBinding;
+  cMBinding MBinding;
+};
+
+/// @brief Holds one callable by value and calls it with 0 to 5 arguments.
+///
+/// A holder is a fixed-size value: binding, copying, assigning and invoking never allocate. It
+/// refers to its function and object but owns neither; a bound object must outlive every call.
+/// Bind a callable by assigning a `cFreeFunctor`, `cMemberFunctor` or `cVirtualMemberFunctor`.
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
+  using tBase = cFunctorBase<R, A1, A2, A3, A4, A5>;
+
+ public:
+  /// @brief A member function called on an object that is adjusted first, such as a member of a
+  /// virtual base class reached from the derived object.
+  struct cVBinding {
+    std::int32_t Arity = 0;
+    void* Object = nullptr;
+    void* (*Adjust)(void*) = nullptr;  // turns Object into the part that the function belongs to
+    detail::cMemberFunction MemberFunction;
+  };
+
+  /// @brief True if any binding is set, whatever its arity.
+  bool IsBound() const {
+    return (MBindingSet() && this->MBinding.Object != nullptr) ||
+           (VBinding.MemberFunction.Call != nullptr && VBinding.Object != nullptr) ||
+           this->SBinding.Function != nullptr;
+  }
+
+  /// @brief True if the record of @p kind ('S', 'M' or 'V') is set with exactly @p arity.
+  bool IsBound(char kind, std::int32_t arity) const {
+    switch (kind) {
+      case 'S':
+        return this->SBinding.Function != nullptr && this->SBinding.Arity == arity;
+      case 'M':
+        return MBindingSet() && this->MBinding.Arity == arity && this->MBinding.Object != nullptr;
+      case 'V':
+        return VBinding.MemberFunction.Call != nullptr && VBinding.Arity == arity &&
+               VBinding.Object != nullptr;
+      default:
+        return false;
+    }
+  }
+
+  /// @brief Calls the binding of arity 0; returns R's zero value when there is none.
+  R operator()() const { return Dispatch<>(); }
+  /// @brief Calls the binding of arity 1; returns R's zero value when there is none.
+  R operator()(A1 a1) const { return Dispatch<A1>(a1); }
+  /// @brief Calls the binding of arity 2; returns R's zero value when there is none.
+  R operator()(A1 a1, A2 a2) const { return Dispatch<A1, A2>(a1, a2); }
+  /// @brief Calls the binding of arity 3; returns R's zero value when there is none.
+  R operator()(A1 a1, A2 a2, A3 a3) const { return Dispatch<A1, A2, A3>(a1, a2, a3); }
+  /// @brief Calls the binding of arity 4; returns R's zero value when there is none.
+  R operator()(A1 a1, A2 a2, A3 a3, A4 a4) const {
+    return Dispatch<A1, A2, A3, A4>(a1, a2, a3, a4);
+  }
+  /// @brief Calls the binding of arity 5; returns R's zero value when there is none.
+  R operator()(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) const {
+    return Dispatch<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5);
+  }
+
+ protected:
+  template <class... P>
+  using tFreeFunction = R (*)(P...);
+  template <class... P>
+  using tTrampoline = R (*)(void*, const unsigned char*, P...);
+
+  template <class... P>
+  void BindFree(tFreeFunction<P...> function) {
+    if (function != nullptr) {
+      this->SBinding.Arity = sizeof...(P);
+      this->SBinding.Function = reinterpret_cast<void (*)()>(function);
+    }
+  }
+
+  template <class TClass, class TMember, class... P>
+  static void BindMember(detail::cMemberFunction& record, TMember member) {
+    static_assert(sizeof(TMember) <= detail::kMemberPointerSize,
+                  "member function pointers of this class do not fit the holder");
+    std::memcpy(record.Pointer, &member, sizeof(TMember));
+    record.Call = reinterpret_cast<void (*)()>(&CallMember<TClass, TMember, P...>);
+  }
+
+  cVBinding VBinding;
+
+ private:
+  template <class TClass, class TMember, class... P>
+  static R CallMember(void* object, const unsigned char* pointer, P... args) {
+    TMember member;
+    std::memcpy(&member, pointer, sizeof(TMember));
+    return (static_cast<TClass*>(object)->*member)(args...);
+  }
+
+  bool MBindingSet() const { return this->MBinding.MemberFunction.Call != nullptr; }
+
+  template <class... P>
+  R Dispatch(P... args) const {
+    constexpr auto arity = static_cast<std::int32_t>(sizeof...(P));
+    if (IsBound('S', arity)) {
+      return reinterpret_cast<tFreeFunction<P...>>(this->SBinding.Function)(args...);
+    }
+    if (IsBound('M', arity)) {
+      const auto& record = this->MBinding;
+      return reinterpret_cast<tTrampoline<P...>>(record.MemberFunction.Call)(
+          record.Object, record.MemberFunction.Pointer, args...);
+    }
+    if (IsBound('V', arity)) {
+      const auto& record = VBinding;
+      return reinterpret_cast<tTrampoline<P...>>(record.MemberFunction.Call)(
+          record.Adjust(record.Object), record.MemberFunction.Pointer, args...);
+    }
+    return R();
+  }
+};
+
+/// @brief Binds a free function with 0 to 5 parameters: a holder with only its 'S' record set.
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cFreeFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
+ public:
+  /// @brief Binds @p function; a null function leaves the holder empty.
+  cFreeFunctor(R (*function)()) { this->BindFree(function); }
+  cFreeFunctor(R (*function)(A1)) { this->BindFree(function); }
+  cFreeFunctor(R (*function)(A1, A2)) { this->BindFree(function); }
+  cFreeFunctor(R (*function)(A1, A2, A3)) { this->BindFree(function); }
+  cFreeFunctor(R (*function)(A1, A2, A3, A4)) { this->BindFree(function); }
+  cFreeFunctor(R (*function)(A1, A2, A3, A4, A5)) { this->BindFree(function); }
+};
+
+/// @brief Binds a member function of T with 0 to 5 parameters, const or not, to a T object: a
+/// holder with only its 'M' record set.
+template <class T, class R, class A1, class A2, class A3, class A4, class A5>
+class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
+ public:
+  /// @brief Binds @p member on @p object; a null member leaves the holder empty, a null object
+  /// leaves it unbound.
+  cMemberFunctor(T* object, R (T::*member)()) { Bind<>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1)) { Bind<A1>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2)) { Bind<A1, A2>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3)) { Bind<A1, A2, A3>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3, A4)) {
+    Bind<A1, A2, A3, A4>(object, member);
+  }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3, A4, A5)) {
+    Bind<A1, A2, A3, A4, A5>(object, member);
+  }
+  cMemberFunctor(T* object, R (T::*member)() const) { Bind<>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1) const) { Bind<A1>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2) const) { Bind<A1, A2>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3) const) { Bind<A1, A2, A3>(object, member); }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3, A4) const) {
+    Bind<A1, A2, A3, A4>(object, member);
+  }
+  cMemberFunctor(T* object, R (T::*member)(A1, A2, A3, A4, A5) const) {
+    Bind<A1, A2, A3, A4, A5>(object, member);
+  }
+
+ private:
+  template <class... P, class TMember>
+  void Bind(T* object, TMember member) {
+    if (member == nullptr) {
+      return;
+    }
+    auto& record = this->MBinding;
+    this->template BindMember<T, TMember, P...>(record.MemberFunction, member);
+    record.Arity = sizeof...(P);
+    record.Object = object;
+  }
+};
+
+/// @brief Binds a member function of a class TBase, typically a virtual base of T, to a T
+/// object: a holder with only its 'V' record set.
+///
+/// The object is adjusted to its TBase part at every call, so the binding stays right for
+/// whatever the object's layout turns out to be at run time.
+template <class T, class R, class A1, class A2, class A3, class A4, class A5>
+class cVirtualMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
+ public:
+  /// @brief Binds @p member of T's base TBase on @p object.
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)()) {
+    Bind<TBase>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1)) {
+    Bind<TBase, A1>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2)) {
+    Bind<TBase, A1, A2>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3)) {
+    Bind<TBase, A1, A2, A3>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3, A4)) {
+    Bind<TBase, A1, A2, A3, A4>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3, A4, A5)) {
+    Bind<TBase, A1, A2, A3, A4, A5>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)() const) {
+    Bind<TBase>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1) const) {
+    Bind<TBase, A1>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2) const) {
+    Bind<TBase, A1, A2>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3) const) {
+    Bind<TBase, A1, A2, A3>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3, A4) const) {
+    Bind<TBase, A1, A2, A3, A4>(object, member);
+  }
+  template <class TBase>
+  cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3, A4, A5) const) {
+    Bind<TBase, A1, A2, A3, A4, A5>(object, member);
+  }
+
+ private:
+  template <class TBase>
+  static void* AdjustToBase(void* object) {
+    return static_cast<TBase*>(static_cast<T*>(object));
+  }
+
+  template <class TBase, class... P, class TMember>
+  void Bind(T* object, TMember member) {
+    if (member == nullptr) {
+      return;
+    }
+    auto& record = this->VBinding;
+    this->template BindMember<TBase, TMember, P...>(record.MemberFunction, member);
+    record.Arity = sizeof...(P);
+    record.Object = object;
+    record.Adjust = &AdjustToBase<TBase>;
+  }
+};
+
+}  // namespace event
+
+#endif

@@ -1,0 +1,44 @@
+// Forward declarations of the event library; the default template arguments live here only.
+#ifndef EVENT_FWD_H
+#define EVENT_FWD_H
+
+namespace event {
+
+/// @brief Placeholder type for argument positions that a family of endpoints does not use.
+struct cNoArg {};
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cFunctorBase;
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cFunctor;
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cFreeFunctor;
+
+template <class T, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg,
+          class A4 = cNoArg, class A5 = cNoArg>
+class cMemberFunctor;
+
+template <class T, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg,
+          class A4 = cNoArg, class A5 = cNoArg>
+class cVirtualMemberFunctor;
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cEventBase;
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cSlot;
+
+template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cSignal;
+
+}  // namespace event
+
+#endif

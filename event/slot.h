@@ -1,0 +1,93 @@
+// The receiving endpoint: runs one bound member function through its call gate.
+#ifndef EVENT_SLOT_H
+#define EVENT_SLOT_H
+
+#include "event_base.h"
+#include "functor.h"
+
+namespace event {
+
+namespace detail {
+template <class T>
+struct cIdentity {
+  using tType = T;
+};
+}  // namespace detail
+
+/// @brief A slot: calls its handler, a member function bound to an object, when invoked.
+///
+/// The handler may take any 0 to 5 of the family's arguments; an `Invoke` of another arity passes
+/// the call gate and returns R's zero value without calling it. A slot whose object or member
+/// function is null is named "Uninitialized-Slot", is not valid and cannot be connected. Neither
+/// copyable nor movable; destroying it unlinks it from every signal.
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
+  using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
+  using tFrame = typename tBase::cCallFrame;
+
+ public:
+  /// @brief The holder type of the handler.
+  using tHandler = cFunctor<R, A1, A2, A3, A4, A5>;
+
+  /// @brief Binds @p member on @p object as the handler and takes @p name as the display name.
+  /// @param name Kept, not copied; used only when the handler is bound.
+  template <class T, class... P>
+  cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...), const char* name)
+      : tBase(0, kUninitializedName, R()) {
+    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+  }
+
+  /// @brief Binds the const @p member on @p object as the handler, as above.
+  template <class T, class... P>
+  cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...) const, const char* name)
+      : tBase(0, kUninitializedName, R()) {
+    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+  }
+
+  /// @brief True when the handler holds a binding, whatever its arity.
+  bool IsValid() final { return Handler.IsBound(); }
+
+  /// @brief Runs the handler with five arguments.
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
+    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4, a5); });
+  }
+  /// @brief Runs the handler with four arguments.
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) final {
+    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4); });
+  }
+  /// @brief Runs the handler with three arguments.
+  R Invoke(A1 a1, A2 a2, A3 a3) final {
+    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3); });
+  }
+  /// @brief Runs the handler with two arguments.
+  R Invoke(A1 a1, A2 a2) final {
+    return this->Gate([&](tFrame&) { return Handler(a1, a2); });
+  }
+  /// @brief Runs the handler with one argument.
+  R Invoke(A1 a1) final {
+    return this->Gate([&](tFrame&) { return Handler(a1); });
+  }
+  /// @brief Runs the handler without arguments.
+  R Invoke() final {
+    return this->Gate([&](tFrame&) { return Handler(); });
+  }
+
+  /// @brief The holder of the handler.
+  const tHandler& GetHandler() const { return Handler; }
+
+ private:
+  static constexpr const char* kUninitializedName = "Uninitialized-Slot";
+
+  void Bind(const tHandler& handler, const char* name) {
+    Handler = handler;
+    if (Handler.IsBound() && name != nullptr) {
+      this->Name = name;
+    }
+  }
+
+  tHandler Handler;
+};
+
+}  // namespace event
+
+#endif

@@ -1,0 +1,244 @@
+#include "event/signal.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using test::cFakeClock;
+using test::cRecorder;
+using test::cRecordingSlot;
+using test::PeerNames;
+using test::tCombiner;
+using test::tSignal;
+using test::tSlot;
+using tNames = std::vector<std::string>;
+
+// Logs each combiner call as "+<peer result>" into the shared log and adds the peer result
+// to the running result; stops after a peer result of 0.
+std::vector<std::string>* gCombinerLog = nullptr;
+bool SumUntilZero(int* running, int peerResult) {
+  gCombinerLog->push_back("+" + std::to_string(peerResult));
+  *running += peerResult;
+  return peerResult != 0;
+}
+bool NeverWrites(int* /*running*/, int peerResult) {
+  gCombinerLog->push_back("+" + std::to_string(peerResult));
+  return true;
+}
+bool Throws(int* /*running*/, int /*peerResult*/) { throw std::logic_error("combiner failed"); }
+
+class Signal : public ::testing::Test {
+ protected:
+  Signal() { gCombinerLog = &Log; }
+  ~Signal() override { gCombinerLog = nullptr; }
+
+  void LinkAll() {
+    signal.Connect(&a.Slot, true);
+    signal.Connect(&b.Slot, true);
+    signal.Connect(&c.Slot, true);
+  }
+
+  std::vector<std::string> Log;
+  tSignal signal{"Signal"};
+  cRecordingSlot a{"A", Log, 10};
+  cRecordingSlot b{"B", Log, 0};
+  cRecordingSlot c{"C", Log, 30};
+};
+
+TEST_F(Signal, StartsValidWithBusyResultOneAndTheDefaultCombiner) {
+  EXPECT_TRUE(signal.IsValid());
+  EXPECT_EQ(signal.GetIsSignal(), 1);
+  EXPECT_EQ(signal.GetBusyResult(), 1);
+  EXPECT_STREQ(signal.GetName(), "Signal");
+  EXPECT_TRUE(signal.GetCombiner().IsBound('M', 2));
+  EXPECT_STREQ(tSignal(nullptr).GetName(), "");
+}
+
+TEST_F(Signal, WithoutPeersReturnsTheInitialResultAndNeverCombines) {
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 77);
+  EXPECT_EQ(signal.Invoke(1), 77);
+  EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(Signal, DefaultCombinerCallsEveryPeerInOrderAndReturnsZero) {
+  LinkAll();
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 5);
+  signal.SetCombiner(
+      event::cMemberFunctor<tSignal, bool, int*, int>(&signal, &tSignal::DefaultCombiner), 5);
+  EXPECT_EQ(signal.Invoke(3), 0);
+  EXPECT_EQ(Log, (tNames{"A(3)", "B(3)", "C(3)"}));
+}
+
+TEST_F(Signal, ACombinerThatAnswersFalseEndsTheEmissionWithItsRunningResult) {
+  LinkAll();
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 100);
+  EXPECT_EQ(signal.Invoke(3), 110);
+  EXPECT_EQ(Log, (tNames{"A(3)", "+10", "B(3)", "+0"}));
+}
+
+TEST_F(Signal, ACombinerThatNeverWritesLeavesTheInitialResult) {
+  LinkAll();
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 9);
+  EXPECT_EQ(signal.Invoke(3), 9);
+  EXPECT_EQ(Log, (tNames{"A(3)", "+10", "B(3)", "+0", "C(3)", "+30"}));
+}
+
+TEST_F(Signal, ACombinerWithoutATwoArgumentBindingStopsAfterTheFirstPeer) {
+  LinkAll();
+  signal.SetCombiner(tCombiner(), 4);
+  EXPECT_EQ(signal.Invoke(3), 4);
+  EXPECT_EQ(Log, tNames{"A(3)"});
+}
+
+TEST_F(Signal, PeerSubstitutesAreCombinedLikeAnyResult) {
+  cFakeClock clock;
+  LinkAll();
+  b.Slot.SetTimeout(1'000, -50);
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 0);
+  clock.Set(10'000);
+  signal.Invoke(1);
+  clock.Set(10'001);
+  signal.Invoke(2);
+  EXPECT_EQ(Log, (tNames{"A(1)", "+10", "B(1)", "+0", "C(1)", "+30", "A(2)", "+10", "+-50", "C(2)",
+                         "+30"}));
+}
+
+TEST_F(Signal, ATimeoutRefusesTheEmissionBeforeAnyPeer) {
+  cFakeClock clock;
+  LinkAll();
+  signal.SetTimeout(200, 3);
+  clock.Set(1'000);
+  EXPECT_EQ(signal.Invoke(1), 0);
+  clock.Set(1'100);
+  EXPECT_EQ(signal.Invoke(2), 3);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)"}));
+}
+
+TEST_F(Signal, EveryArityReachesThePeersOfThatArity) {
+  cRecorder recorder("R", Log, 1);
+  tSlot s0(&recorder, &cRecorder::On0, "S0");
+  tSlot s5(&recorder, &cRecorder::On5, "S5");
+  signal.Connect(&s0, true);
+  signal.Connect(&s5, true);
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 0);
+  signal.Invoke();
+  signal.Invoke(1, 2, 3, 4, 5);
+  signal.Invoke(1, 2);
+  EXPECT_EQ(Log, (tNames{"R()", "+1", "+0", "+0", "R(1,2,3,4,5)", "+1", "+0", "+0"}));
+}
+
+TEST_F(Signal, ASlotConnectedAtTheFrontIsCalledFirst) {
+  LinkAll();
+  cRecordingSlot front("Front", Log, 1);
+  signal.Connect(&front.Slot, false);
+  signal.Invoke(8);
+  EXPECT_EQ(Log, (tNames{"Front(8)", "A(8)", "B(8)", "C(8)"}));
+}
+
+TEST_F(Signal, SetCombinerDuringAnEmissionAppliesFromThatPeersResultOn) {
+  LinkAll();
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 1000);
+  b.Recorder.Action = [&] {
+    signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), -1);
+  };
+  EXPECT_EQ(signal.Invoke(3), 1000);
+  EXPECT_EQ(Log, (tNames{"A(3)", "+10", "B(3)", "+0"}));
+}
+
+TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
+  LinkAll();
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Throws), 0);
+  EXPECT_THROW(signal.Invoke(1), std::logic_error);
+  EXPECT_FALSE(signal.IsBusy());
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 6);
+  EXPECT_EQ(signal.Invoke(2), 6);
+}
+
+// ---- The list changing during an emission ----
+
+class ChangingList : public ::testing::Test {
+ protected:
+  ChangingList() {
+    Signal = &Box.emplace("Signal").Value;
+    for (const char* name : {"A", "B", "C", "D"}) {
+      Slots.push_back(std::make_unique<cRecordingSlot>(name, Log, 1));
+      Signal->Connect(&Slots.back()->Slot, true);
+    }
+  }
+
+  cRecorder& RecorderOf(std::size_t i) { return Slots[i]->Recorder; }
+
+  std::vector<std::string> Log;
+  std::optional<test::cBox<tSignal>> Box;
+  tSignal* Signal = nullptr;
+  std::vector<std::unique_ptr<cRecordingSlot>> Slots;
+};
+
+TEST_F(ChangingList, ASlotDestroyedAheadIsNotCalled) {
+  RecorderOf(1).Action = [&] { Slots[2].reset(); };
+  Signal->Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "D(1)"}));
+}
+
+TEST_F(ChangingList, SlotsDestroyedBehindDoNotMakeOthersRunTwiceOrBeSkipped) {
+  RecorderOf(2).Action = [&] {
+    Slots[0].reset();
+    Slots[1].reset();
+  };
+  Signal->Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*Signal), (tNames{"C", "D"}));
+}
+
+TEST_F(ChangingList, ASlotThatDestroysItselfLetsTheEmissionGoOn) {
+  RecorderOf(1).Action = [&] { Slots[1].reset(); };
+  Signal->Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*Signal), (tNames{"A", "C", "D"}));
+}
+
+TEST_F(ChangingList, SlotsConnectedDuringTheEmissionWaitForTheNextOne) {
+  cRecordingSlot front("Front", Log, 1);
+  cRecordingSlot back("Back", Log, 1);
+  RecorderOf(1).Action = [&] {
+    Signal->Connect(&front.Slot, false);
+    Signal->Connect(&back.Slot, true);
+  };
+  Signal->Invoke(1);
+  RecorderOf(1).Action = nullptr;
+  Signal->Invoke(2);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)", "Front(2)", "A(2)", "B(2)", "C(2)", "D(2)",
+                         "Back(2)"}));
+}
+
+TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
+  RecorderOf(1).Action = [&] { Box.reset(); };
+  EXPECT_EQ(Signal->Invoke(1), 0);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)"}));
+  for (const auto& slot : Slots) {
+    EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
+    EXPECT_FALSE(slot->Slot.IsBusy());
+  }
+}
+
+TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
+  static std::optional<test::cBox<tSignal>>* target = nullptr;
+  target = &Box;
+  Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* running, int) {
+                        *running = 5;
+                        target->reset();
+                        return true;
+                      }),
+                      0);
+  EXPECT_EQ(Signal->Invoke(1), 5);
+  EXPECT_EQ(Log, tNames{"A(1)"});
+}
+
+}  // namespace

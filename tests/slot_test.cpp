@@ -1,0 +1,131 @@
+#include "event/slot.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "test_support.h"
+
+namespace {
+
+using test::cFakeClock;
+using test::cRecorder;
+using test::tSlot;
+using tNames = std::vector<std::string>;
+
+TEST(Slot, TakesItsNameOnlyWhenTheHandlerIsBound) {
+  std::vector<std::string> log;
+  cRecorder recorder("R", log);
+  struct cCase {
+    tSlot* Slot;
+    const char* Name;
+    bool Valid;
+  };
+  tSlot bound(&recorder, &cRecorder::On1, "Bound");
+  tSlot nullObject(static_cast<cRecorder*>(nullptr), &cRecorder::On1, "NullObject");
+  tSlot nullMember(&recorder, static_cast<int (cRecorder::*)(int)>(nullptr), "NullMember");
+  tSlot nullName(&recorder, &cRecorder::On1, nullptr);
+  for (const cCase& c :
+       {cCase{&bound, "Bound", true}, cCase{&nullObject, "Uninitialized-Slot", false},
+        cCase{&nullMember, "Uninitialized-Slot", false},
+        cCase{&nullName, "Uninitialized-Slot", true}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_STREQ(c.Slot->GetName(), c.Name);
+    EXPECT_EQ(c.Slot->IsValid(), c.Valid);
+    EXPECT_EQ(c.Slot->GetIsSignal(), 0);
+    EXPECT_EQ(c.Slot->GetBusyResult(), 0);
+    EXPECT_EQ(c.Slot->GetTimeout(), 0U);
+    EXPECT_EQ(c.Slot->GetPeerCount(), 0U);
+  }
+  EXPECT_EQ(nullObject.Invoke(1), 0);
+  EXPECT_FALSE(nullObject.IsBusy());
+  EXPECT_TRUE(log.empty());
+}
+
+// A slot bound at each arity, invoked with each arity: only its own arity runs the handler, and
+// every invocation passes the gate.
+class SlotArity : public ::testing::TestWithParam<int> {};
+
+TEST_P(SlotArity, RunsTheHandlerOnlyForItsOwnArityButGatesEveryCall) {
+  const int arity = GetParam();
+  std::vector<std::string> log;
+  cRecorder recorder("H", log, 5);
+  std::optional<test::cBox<tSlot>> box;
+  switch (arity) {
+    case 0:
+      box.emplace(&recorder, &cRecorder::On0, "H");
+      break;
+    case 1:
+      box.emplace(&recorder, &cRecorder::On1, "H");
+      break;
+    case 2:
+      box.emplace(&recorder, &cRecorder::On2, "H");
+      break;
+    case 3:
+      box.emplace(&recorder, &cRecorder::On3, "H");
+      break;
+    case 4:
+      box.emplace(&recorder, &cRecorder::On4, "H");
+      break;
+    default:
+      box.emplace(&recorder, &cRecorder::On5, "H");
+      break;
+  }
+  tSlot* const slot = &box->Value;
+  EXPECT_TRUE(slot->IsValid());
+  const std::vector<int> results = {slot->Invoke(),           slot->Invoke(1),
+                                    slot->Invoke(1, 2),       slot->Invoke(1, 2, 3),
+                                    slot->Invoke(1, 2, 3, 4), slot->Invoke(1, 2, 3, 4, 5)};
+  for (int i = 0; i <= 5; ++i) {
+    EXPECT_EQ(results[static_cast<std::size_t>(i)], i == arity ? 5 : 0) << "arity " << i;
+  }
+  const char* expected[] = {"H()", "H(1)", "H(1,2)", "H(1,2,3)", "H(1,2,3,4)", "H(1,2,3,4,5)"};
+  EXPECT_EQ(log, tNames{expected[arity]});
+
+  cFakeClock clock;
+  slot->SetTimeout(100, -3);
+  const int other = (arity + 1) % 6;
+  clock.Set(1'000);
+  EXPECT_EQ(other == 0 ? slot->Invoke() : slot->Invoke(1, 2, 3, 4, 5), 0);
+  clock.Set(1'050);
+  EXPECT_EQ(other == 0 ? slot->Invoke() : slot->Invoke(1, 2, 3, 4, 5), -3);
+  EXPECT_EQ(slot->GetLastCallMs(), 1'050);
+  EXPECT_FALSE(slot->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryArity, SlotArity, ::testing::Range(0, 6));
+
+struct cConstHandler {
+  int Factor = 3;
+  int Scale(int value) const { return value * Factor; }
+};
+
+TEST(Slot, BindsConstMemberFunctions) {
+  cConstHandler handler;
+  tSlot slot(&handler, &cConstHandler::Scale, "Const");
+  EXPECT_STREQ(slot.GetName(), "Const");
+  EXPECT_EQ(slot.Invoke(14), 42);
+}
+
+// A class that is its own slot, the way handler classes are usually written.
+class cCounter : public event::cSlot<int, unsigned char> {
+ public:
+  cCounter() : cSlot(this, &cCounter::OnKey, "Counter") {}
+  int Calls = 0;
+
+ private:
+  int OnKey(unsigned char key) {
+    ++Calls;
+    return key + 1;
+  }
+};
+
+TEST(Slot, ADerivedClassBindsItsOwnPrivateHandler) {
+  cCounter counter;
+  EXPECT_STREQ(counter.GetName(), "Counter");
+  EXPECT_EQ(counter.Invoke(static_cast<unsigned char>(254)), 255);
+  EXPECT_EQ(counter.Invoke(1, event::cNoArg{}), 0);
+  EXPECT_EQ(counter.Calls, 1);
+}
+
+}  // namespace

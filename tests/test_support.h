@@ -1,0 +1,111 @@
+// Fixtures shared by the endpoint suites: a clock the test sets by hand, and handlers that log.
+#ifndef EVENT_TESTS_TEST_SUPPORT_H
+#define EVENT_TESTS_TEST_SUPPORT_H
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "event/event.h"
+
+namespace test {
+
+using tSignal = event::cSignal<int, int, int, int, int, int>;
+using tSlot = event::cSlot<int, int, int, int, int, int>;
+using tCombiner = tSignal::tCombiner;
+
+// Holds an endpoint as a member. Endpoint destructors are not virtual, so compilers rightly warn
+// when one is destroyed through a class that is neither final nor the owner of a member; a
+// box makes std::optional and std::unique_ptr destroy it as a plain member.
+template <class T>
+struct cBox {
+  template <class... TArgs>
+  explicit cBox(TArgs&&... args) : Value(std::forward<TArgs>(args)...) {}
+  T Value;
+};
+
+// Installs a clock that returns what the test sets and counts its reads; restores the previous
+// clock when the test ends.
+class cFakeClock {
+ public:
+  cFakeClock() : mp_Previous(event::SetClock(&Read)) {
+    sNow = 0.0;
+    sReads = 0;
+  }
+  cFakeClock(const cFakeClock&) = delete;
+  cFakeClock& operator=(const cFakeClock&) = delete;
+  ~cFakeClock() { event::SetClock(mp_Previous); }
+
+  void Set(double ms) { sNow = ms; }
+  int Reads() const { return sReads; }
+
+ private:
+  static double Read() noexcept {
+    ++sReads;
+    return sNow;
+  }
+
+  inline static double sNow = 0.0;
+  inline static int sReads = 0;
+  event::tClock mp_Previous;
+};
+
+// Handlers of every arity that log "<name>(<arguments>)", run an optional action and return
+// a set result.
+class cRecorder {
+ public:
+  cRecorder(std::string name, std::vector<std::string>& log, int result = 1)
+      : Name(std::move(name)), Log(log), Result(result) {}
+
+  int On0() { return Note({}); }
+  int On1(int a) { return Note({a}); }
+  int On2(int a, int b) { return Note({a, b}); }
+  int On3(int a, int b, int c) { return Note({a, b, c}); }
+  int On4(int a, int b, int c, int d) { return Note({a, b, c, d}); }
+  int On5(int a, int b, int c, int d, int e) { return Note({a, b, c, d, e}); }
+
+  std::string Name;
+  std::vector<std::string>& Log;
+  int Result;
+  std::function<void()> Action;
+
+ private:
+  // The action may destroy this recorder, so nothing of it is touched after the action.
+  int Note(std::initializer_list<int> args) {
+    std::string entry = Name + "(";
+    for (int arg : args) {
+      entry += (entry.back() == '(' ? "" : ",") + std::to_string(arg);
+    }
+    Log.push_back(entry + ")");
+    const int result = Result;
+    if (Action) {
+      const std::function<void()> action = Action;
+      action();
+    }
+    return result;
+  }
+};
+
+// A slot with a one-argument recording handler, named like its recorder.
+class cRecordingSlot {
+ public:
+  cRecordingSlot(const char* name, std::vector<std::string>& log, int result = 1)
+      : Recorder(name, log, result), Slot(&Recorder, &cRecorder::On1, name) {}
+
+  cRecorder Recorder;
+  tSlot Slot;
+};
+
+template <class TEndpoint>
+std::vector<std::string> PeerNames(const TEndpoint& endpoint) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < endpoint.GetPeerCount(); ++i) {
+    names.emplace_back(endpoint.GetPeer(i)->GetName());
+  }
+  return names;
+}
+
+}  // namespace test
+
+#endif
