@@ -46,8 +46,8 @@ set(CPACK_PACKAGE_NAME event)
 set(CPACK_PACKAGE_VENDOR "The event developers")
 set(CPACK_PACKAGE_CONTACT "The event developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Header-only C++17 library of signals and slots, with its CMake config package, pkg-config file and the keyboard demo keydemo when it is built.")
+set(CPACK_PACKAGE_DESCRIPTION "The headers of the event library, its CMake config package and\
+ its pkg-config file.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -55,6 +55,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 if(TARGET keydemo)
   # Needs dpkg-shlibdeps (Debian dpkg-dev) to find the C and C++ runtime the demo links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION " Also the console demo keydemo.")
 else()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE all)
 endif()

@@ -10,9 +10,13 @@ namespace {
 class cKeyHandler final : public event::cSlot<int, char> {
  public:
   explicit cKeyHandler(const char* name) : cSlot(this, &cKeyHandler::OnKey, name) {}
+  char LastKey = 0;
 
  private:
-  int OnKey(char /*key*/) { return 0; }
+  int OnKey(char key) {
+    LastKey = key;
+    return 0;
+  }
 };
 
 }  // namespace
