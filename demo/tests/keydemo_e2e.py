@@ -59,7 +59,10 @@ class Session:
         self.screen = b""
         self.expected = ""
 
-    def close(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -113,6 +116,11 @@ class Session:
         check(termios.tcgetattr(self.slave) == self.settings_before,
               "the terminal settings were not restored")
 
+    def end_with_escape(self):
+        os.write(self.master, b"\x1b")
+        check(self.wait() == 0, "the exit status is %d, not 0" % self.process.returncode)
+        self.check_restored()
+
     def wait(self):
         try:
             status = self.process.wait(timeout=PATIENCE_S)
@@ -124,8 +132,7 @@ class Session:
 
 
 def worked_example(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         session.expect(BANNER)
         session.check_raw()
         session.type(b"5", "Found number '5'\n")
@@ -143,16 +150,11 @@ def worked_example(binary):
         session.type(b"\r", "No handler for ASCII code 13\n")
         session.type(b"\x1b[A", "No handler for ASCII code 224\n"
                                 "Blocked ! You typed too quickly !\n")
-        os.write(session.master, b"\x1b")
-        check(session.wait() == 0, "the exit status is %d, not 0" % session.process.returncode)
-        session.check_restored()
-    finally:
-        session.close()
+        session.end_with_escape()
 
 
 def signal_keys(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         session.expect(BANNER)
         session.type(b"\x03", "No handler for ASCII code 3\n")
         session.type(b"\x1c", "No handler for ASCII code 28\n")
@@ -160,16 +162,11 @@ def signal_keys(binary):
         session.type(b"\x13", "No handler for ASCII code 19\n")
         session.type(b"a", "Received letter 'A'\n")
         session.type(b"\xc3\xa4", "No handler for ASCII code 228\n")
-        os.write(session.master, b"\x1b")
-        check(session.wait() == 0, "the exit status is %d, not 0" % session.process.returncode)
-        session.check_restored()
-    finally:
-        session.close()
+        session.end_with_escape()
 
 
 def sigterm(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         session.expect(BANNER)
         session.type(b"7", "Found number '7'\n")
         session.check_raw()
@@ -177,8 +174,6 @@ def sigterm(binary):
         check(session.wait() == -signal.SIGTERM,
               "the exit status is %d, not death by SIGTERM" % session.process.returncode)
         session.check_restored()
-    finally:
-        session.close()
 
 
 def pipe_end(binary):

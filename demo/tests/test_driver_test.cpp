@@ -116,25 +116,19 @@ TEST_F(Driver, BlocksKeysCloserThanTheTimeout) {
   const std::string output = Run({{1000, 'a'},
                                   {1199, 'b'},
                                   {1399, 'c'},
-                                  {1400, '-'},
+                                  {1400, '+'},
                                   {1401, '-'},
-                                  {1402, '+'},
+                                  {1402, '-'},
                                   {1599, 3},
                                   {1600, 27}});
   EXPECT_EQ(output, std::string(kBanner) +
                         "Received letter 'A'\n"
                         "Blocked ! You typed too quickly !\n"
                         "Received letter 'C'\n"
-                        "\n"
-                        "'-' Now deleting Number Handler\n"
-                        "Signal cTest::mi_Signal is connected to: LetterSlot, ErrorSlot\n"
-                        "\n"
+                        "'+' Number Handler already exists\n"
+                        "\n'-' Now deleting Number Handler\n"
+                        "Signal cTest::mi_Signal is connected to: LetterSlot, ErrorSlot\n\n"
                         "'-' Number Handler is already deleted\n"
-                        "\n"
-                        "'+' Now creating new Number Handler\n"
-                        "Signal cTest::mi_Signal is connected to: NumberSlot, LetterSlot, "
-                        "ErrorSlot\n"
-                        "\n"
                         "No handler for ASCII code 3\n");
 }
 
