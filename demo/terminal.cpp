@@ -30,7 +30,8 @@ namespace {
 // A lone ESC is the Escape key when no further byte follows within this wait.
 constexpr int kEscapeWaitMs = 50;
 constexpr int kForever = -1;
-constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// SIGPIPE ends the program when its output is a pipe that was closed, SIGABRT when it fails.
+constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGABRT};
 constexpr std::size_t kSignalCount = sizeof(kRestoringSignals) / sizeof(kRestoringSignals[0]);
 
 // Shared with the signal handler, hence globals; there is one terminal and one object.
@@ -114,6 +115,7 @@ cTerminalKeys::cTerminalKeys() {
   if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &gSaved) != 0) {
     return;
   }
+  mi_OwnsTerminal = true;
   InstallSignalHandlers();
   // Marked raw first: a signal that comes in between restores settings that are still current.
   gIsRaw = 1;
@@ -124,7 +126,7 @@ cTerminalKeys::cTerminalKeys() {
 }
 
 cTerminalKeys::~cTerminalKeys() {
-  if (isatty(STDIN_FILENO) == 0) {
+  if (!mi_OwnsTerminal) {
     return;
   }
   RestoreTerminal();

@@ -15,9 +15,9 @@ namespace demo {
 /// On a POSIX terminal the object keeps standard input in raw mode for its whole life: no echo,
 /// no line editing, no signal keys (Ctrl+C is the key 3), no flow control, no CR to NL. Output
 /// processing stays on. The saved settings come back when the object is destroyed, and also
-/// when SIGTERM, SIGHUP, SIGQUIT or SIGINT arrives, before the signal's default action ends
-/// the program. Input that is not a terminal is read as it is, with the same decoding. Only one
-/// object may exist at a time.
+/// when SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE or SIGABRT arrives, before the signal's
+/// default action ends the program. Input that is not a terminal is read as it is, with the same
+/// decoding. Only one object may exist at a time.
 class cTerminalKeys final : public cKeyReader {
  public:
   cTerminalKeys();
@@ -32,6 +32,7 @@ class cTerminalKeys final : public cKeyReader {
 
  private:
   cKeyDecoder mi_Decoder;
+  bool mi_OwnsTerminal = false;  // raw mode and the signal handlers are this object's
   bool mi_Ended = false;
 #endif
 };

@@ -50,12 +50,12 @@ def take_terminal():
 class Session:
     """keydemo running on a fresh pseudo-terminal, with everything it prints collected."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, stdout=None):
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
         self.process = subprocess.Popen(
-            [binary], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-            start_new_session=True, preexec_fn=take_terminal)
+            [binary], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave, start_new_session=True, preexec_fn=take_terminal)
         self.screen = b""
         self.expected = ""
 
@@ -176,6 +176,18 @@ def sigterm(binary):
         session.check_restored()
 
 
+def closed_output(binary):
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        with Session(binary, stdout=writer) as session:
+            check(session.wait() == -signal.SIGPIPE,
+                  "the exit status is %d, not death by SIGPIPE" % session.process.returncode)
+            session.check_restored()
+    finally:
+        os.close(writer)
+
+
 def pipe_end(binary):
     try:
         result = subprocess.run([binary], input=b"5q", stdout=subprocess.PIPE,
@@ -188,7 +200,7 @@ def pipe_end(binary):
     check(result.stderr == b"", "the program wrote to stderr: %r" % result.stderr)
 
 
-CASES = {f.__name__: f for f in (worked_example, signal_keys, sigterm, pipe_end)}
+CASES = {f.__name__: f for f in (worked_example, signal_keys, sigterm, closed_output, pipe_end)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
