@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed scripts of the core fuzzer into fuzz/corpus/core.
+"""Writes the seed inputs of the fuzzers into fuzz/corpus/<target>.
 
-Each seed sets up one situation that random mutation rarely builds on its own (slots that
-destroy or connect endpoints during an emission, re-entrance, timeouts, combiners), so that
-the fuzzer starts from them. The byte layout is the one cScriptReader reads."""
+Each core seed is a script that sets up one situation that random mutation rarely builds on
+its own (slots that destroy or connect endpoints during an emission, re-entrance, timeouts,
+combiners), in the byte layout that cScriptReader reads. Each key decoder seed is a byte that
+chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
 SIGNAL, SLOT, NO_OBJECT, NO_MEMBER = range(4)
@@ -115,11 +116,29 @@ SEEDS = {
 }
 
 
+ESC = b"\x1b"
+KEY_SEEDS = {
+    "plain": b"a1+-\r\t\x7f\x08\x01",
+    "cursor": ESC + b"[A" + ESC + b"OB" + ESC + b"[1;5C" + ESC + b"O5D" + ESC + b"[H" + ESC + b"[F",
+    "tilde": b"".join(ESC + b"[" + n + b"~" for n in
+                      [b"1", b"2", b"3", b"4", b"5", b"6", b"7", b"8", b"11", b"15", b"17",
+                       b"21", b"23", b"24", b"15;2", b"99999999999"]),
+    "function": ESC + b"OP" + ESC + b"OS" + ESC + b"[[A" + ESC + b"[[E" + ESC + b"[1;2P",
+    "utf8": "é€😀ÿ".encode() + b"\xc3\x28\xe2\x82" + b"x\x80\xff\xf5",
+    "escapes": ESC + ESC + ESC + b"x" + ESC + "é".encode() + ESC + b"[?25h" + ESC + b"[ A" + ESC,
+    "unfinished": ESC + b"[1;" + ESC + b"O" + b"\xe2\x82" + ESC + b"[",
+}
+
+
 def main():
-    directory = pathlib.Path(__file__).resolve().parent / "corpus" / "core"
-    directory.mkdir(parents=True, exist_ok=True)
-    for name, ops in SEEDS.items():
-        (directory / name).write_bytes(bytes(sum(ops, [])))
+    corpus = pathlib.Path(__file__).resolve().parent / "corpus"
+    for target, seeds in (("core", {name: bytes(sum(ops, [])) for name, ops in SEEDS.items()}),
+                          ("key_decoder", {name: bytes([7]) + stream
+                                           for name, stream in KEY_SEEDS.items()})):
+        directory = corpus / target
+        directory.mkdir(parents=True, exist_ok=True)
+        for name, data in seeds.items():
+            (directory / name).write_bytes(data)
 
 
 if __name__ == "__main__":
