@@ -132,57 +132,7 @@ class cDriver {
     spCurrent = nullptr;
   }
 
-  void Apply(const cOp& op) {
-    if (op.Code == eOp::Clock) {
-      sNow = StepClock(sNow, op.Extra);
-      return;
-    }
-    if (op.Code == eOp::Create) {
-      Create(op);
-      return;
-    }
-    tEndpoint* const endpoint = Places[op.Place].Endpoint;
-    if (endpoint == nullptr) {
-      return;
-    }
-    const int serial = Places[op.Place].Serial;
-    switch (op.Code) {
-      case eOp::Destroy:
-        Destroy(op.Place);
-        break;
-      case eOp::Connect:
-        Connect(*endpoint, serial, op);
-        break;
-      case eOp::Invoke:
-        Trace(TraceResult("invoke", serial, Invoke(*endpoint, op.Arity, op.Args)));
-        break;
-      case eOp::SetTimeout:
-        endpoint->SetTimeout(op.Milliseconds, op.Value);
-        break;
-      case eOp::SetCombiner:
-        if (Places[op.Place].Signal != nullptr) {
-          Places[op.Place].Signal->Combine(op);
-        }
-        break;
-      case eOp::Describe:
-        Describe(*endpoint, serial, op);
-        break;
-      case eOp::Create:
-      case eOp::Clock:
-      case eOp::Count:
-        break;
-    }
-  }
-
-  void RunActions(const std::vector<cOp>& actions) {
-    for (const cOp& action : actions) {
-      if (mi_Budget == 0) {
-        return;
-      }
-      --mi_Budget;
-      Apply(action);
-    }
-  }
+  void RunActions(const std::vector<cOp>& actions) { fuzz::RunActions(*this, actions, mi_Budget); }
 
   void Trace(std::string line) { mp_Trace->push_back(std::move(line)); }
 
@@ -198,10 +148,20 @@ class cDriver {
 
   static cDriver& Current() { return *spCurrent; }
 
-  cPlace Places[kPoolSize];
-
- private:
-  static double ReadFakeClock() noexcept { return sNow; }
+  // The operations, as Apply calls them.
+  int SerialAt(int place) const { return Places[place].Serial; }
+  static void StepClock(int step) { sNow = fuzz::StepClock(sNow, step); }
+  void Invoke(int serial, const cOp& op) {
+    Trace(TraceResult("invoke", serial, Call(*Places[op.Place].Endpoint, op.Arity, op.Args)));
+  }
+  void SetTimeout(int /*serial*/, const cOp& op) {
+    Places[op.Place].Endpoint->SetTimeout(op.Milliseconds, op.Value);
+  }
+  void SetCombiner(int /*serial*/, const cOp& op) {
+    if (Places[op.Place].Signal != nullptr) {
+      Places[op.Place].Signal->Combine(op);
+    }
+  }
 
   void Create(const cOp& op) {
     cPlace& place = Places[op.Place];
@@ -227,7 +187,7 @@ class cDriver {
     delete place.Signal;
   }
 
-  void Connect(tEndpoint& endpoint, int serial, const cOp& op) {
+  void Connect(int serial, const cOp& op) {
     tEndpoint* peer = nullptr;
     if (op.Other < kPoolSize) {
       peer = Places[op.Other].Endpoint;
@@ -236,31 +196,15 @@ class cDriver {
       }
     }
     const int peerSerial = op.Other < kPoolSize ? Places[op.Other].Serial : -1;
-    const bool linked = endpoint.Connect(peer, op.AtEnd);
+    const bool linked = Places[op.Place].Endpoint->Connect(peer, op.AtEnd);
     Trace("connect #" + std::to_string(serial) + " #" + std::to_string(peerSerial) + " -> " +
           (linked ? "true" : "false"));
   }
 
-  static int Invoke(tEndpoint& endpoint, int count, const int* a) {
-    switch (count) {
-      case 0:
-        return endpoint.Invoke();
-      case 1:
-        return endpoint.Invoke(a[0]);
-      case 2:
-        return endpoint.Invoke(a[0], a[1]);
-      case 3:
-        return endpoint.Invoke(a[0], a[1], a[2]);
-      case 4:
-        return endpoint.Invoke(a[0], a[1], a[2], a[3]);
-      default:
-        return endpoint.Invoke(a[0], a[1], a[2], a[3], a[4]);
-    }
-  }
-
   // The buffer has exactly the size passed, so that any write beyond it is an overrun the
   // address sanitizer reports.
-  void Describe(const tEndpoint& endpoint, int serial, const cOp& op) {
+  void Describe(int serial, const cOp& op) {
+    const tEndpoint& endpoint = *Places[op.Place].Endpoint;
     std::vector<std::string> peerNames;
     for (std::size_t i = 0; i < endpoint.GetPeerCount(); ++i) {
       peerNames.emplace_back(endpoint.GetPeer(i)->GetName());
@@ -284,6 +228,28 @@ class cDriver {
     } else {
       const std::string text(static_cast<const char*>(buffer.get()), end);
       Trace(TraceDescribe(serial, &size, answer, &text));
+    }
+  }
+
+  cPlace Places[kPoolSize];
+
+ private:
+  static double ReadFakeClock() noexcept { return sNow; }
+
+  static int Call(tEndpoint& endpoint, int count, const int* a) {
+    switch (count) {
+      case 0:
+        return endpoint.Invoke();
+      case 1:
+        return endpoint.Invoke(a[0]);
+      case 2:
+        return endpoint.Invoke(a[0], a[1]);
+      case 3:
+        return endpoint.Invoke(a[0], a[1], a[2]);
+      case 4:
+        return endpoint.Invoke(a[0], a[1], a[2], a[3]);
+      default:
+        return endpoint.Invoke(a[0], a[1], a[2], a[3], a[4]);
     }
   }
 

@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cModel model(expected);
   cDriver driver(actual);
   for (std::size_t i = 0; i < script.size(); ++i) {
-    model.Apply(script[i]);
-    driver.Apply(script[i]);
+    Apply(model, script[i]);
+    Apply(driver, script[i]);
     if (expected != actual) {
       Fail(script, i, "the traces differ", expected, actual);
     }

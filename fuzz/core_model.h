@@ -36,51 +36,6 @@ class cModel {
     std::fill(std::begin(Places), std::end(Places), -1);
   }
 
-  void Apply(const cOp& op) {
-    if (op.Code == eOp::Clock) {
-      Now = StepClock(Now, op.Extra);
-      return;
-    }
-    if (op.Code == eOp::Create) {
-      Create(op);
-      return;
-    }
-    const int serial = Places[op.Place];
-    if (serial < 0) {
-      return;
-    }
-    switch (op.Code) {
-      case eOp::Destroy:
-        Destroy(op.Place);
-        break;
-      case eOp::Connect:
-        Connect(serial, op);
-        break;
-      case eOp::Invoke:
-        mp_Trace->push_back(TraceResult("invoke", serial, Invoke(serial, op.Arity, op.Args)));
-        break;
-      case eOp::SetTimeout:
-        Endpoints[serial].Timeout = op.Milliseconds;
-        Endpoints[serial].BlockedResult = op.Value;
-        Endpoints[serial].TimeoutSet = true;
-        break;
-      case eOp::SetCombiner:
-        if (Endpoints[serial].IsSignal) {
-          Endpoints[serial].Combiner = op.Combiner;
-          Endpoints[serial].InitialResult = op.Value;
-          Endpoints[serial].SetCombiner = &op;
-        }
-        break;
-      case eOp::Describe:
-        Describe(serial, op);
-        break;
-      case eOp::Create:
-      case eOp::Clock:
-      case eOp::Count:
-        break;
-    }
-  }
-
   std::vector<std::string> PeerNames(int serial) const {
     std::vector<std::string> names;
     for (int peer : Endpoints[serial].Peers) {
@@ -89,11 +44,25 @@ class cModel {
     return names;
   }
 
-  std::vector<cEndpoint> Endpoints;  // by serial number, the destroyed ones included
-  int Places[kPoolSize];
-  double Now = 0.0;
+  // The operations, as Apply calls them.
+  int SerialAt(int place) const { return Places[place]; }
+  void StepClock(int step) { Now = fuzz::StepClock(Now, step); }
+  void Invoke(int serial, const cOp& op) {
+    mp_Trace->push_back(TraceResult("invoke", serial, Call(serial, op.Arity, op.Args)));
+  }
+  void SetTimeout(int serial, const cOp& op) {
+    Endpoints[serial].Timeout = op.Milliseconds;
+    Endpoints[serial].BlockedResult = op.Value;
+    Endpoints[serial].TimeoutSet = true;
+  }
+  void SetCombiner(int serial, const cOp& op) {
+    if (Endpoints[serial].IsSignal) {
+      Endpoints[serial].Combiner = op.Combiner;
+      Endpoints[serial].InitialResult = op.Value;
+      Endpoints[serial].SetCombiner = &op;
+    }
+  }
 
- private:
   void Create(const cOp& op) {
     if (Places[op.Place] >= 0) {
       return;
@@ -138,6 +107,45 @@ class cModel {
                         " -> " + (linked ? "true" : "false"));
   }
 
+  void Describe(int serial, const cOp& op) {
+    const cEndpoint& endpoint = Endpoints[serial];
+    const auto nameLength = static_cast<long long>(endpoint.Name.size());
+    const int size = DescribeSize(op.Size, op.Extra,
+                                  DescribeNeed(endpoint.IsSignal, endpoint.Name, PeerNames(serial)),
+                                  static_cast<int>(nameLength));
+    const int* shownSize = op.Size == eDescribe::Null ? nullptr : &size;
+    if (op.Size == eDescribe::Null || size < nameLength + 50) {
+      mp_Trace->push_back(TraceDescribe(serial, shownSize, false, nullptr));
+      return;
+    }
+    std::string text = std::string(endpoint.IsSignal ? "Signal" : "Slot") + " " + endpoint.Name +
+                       " is connected to: ";
+    if (endpoint.Peers.empty()) {
+      text += "Nothing\n";
+      mp_Trace->push_back(TraceDescribe(serial, shownSize, true, &text));
+      return;
+    }
+    long long remaining = size - static_cast<long long>(text.size());
+    for (std::size_t i = 0; i < endpoint.Peers.size(); ++i) {
+      const std::string& peerName = Endpoints[endpoint.Peers[i]].Name;
+      remaining -= static_cast<long long>(peerName.size()) + 2;
+      if (remaining <= 5) {
+        mp_Trace->push_back(TraceDescribe(serial, shownSize, false, &text));
+        return;
+      }
+      if (i > 0) {
+        text += ", ";
+      }
+      text += peerName;
+    }
+    mp_Trace->push_back(TraceDescribe(serial, shownSize, true, &text));
+  }
+
+  std::vector<cEndpoint> Endpoints;  // by serial number, the destroyed ones included
+  int Places[kPoolSize];
+  double Now = 0.0;
+
+ private:
   bool Link(int serial, int peer, bool atEnd) {
     if (peer < 0 || peer == serial) {
       return false;
@@ -157,7 +165,7 @@ class cModel {
 
   // The call gate around a slot's handler or a signal's emission. Endpoints is re-read after
   // every call out, since a handler may create endpoints and so move the records.
-  int Invoke(int serial, int count, const int* args) {
+  int Call(int serial, int count, const int* args) {
     cEndpoint& endpoint = Endpoints[serial];
     if (endpoint.Busy) {
       return endpoint.IsSignal ? 1 : 0;
@@ -201,7 +209,7 @@ class cModel {
       if (!Endpoints[peer].Alive) {
         continue;
       }
-      const int peerResult = Invoke(peer, count, args);
+      const int peerResult = Call(peer, count, args);
       if (!Endpoints[serial].Alive) {
         return running;
       }
@@ -241,49 +249,7 @@ class cModel {
     return false;
   }
 
-  void RunActions(const std::vector<cOp>& actions) {
-    for (const cOp& action : actions) {
-      if (mi_Budget == 0) {
-        return;
-      }
-      --mi_Budget;
-      Apply(action);
-    }
-  }
-
-  void Describe(int serial, const cOp& op) {
-    const cEndpoint& endpoint = Endpoints[serial];
-    const auto nameLength = static_cast<long long>(endpoint.Name.size());
-    const int size = DescribeSize(op.Size, op.Extra,
-                                  DescribeNeed(endpoint.IsSignal, endpoint.Name, PeerNames(serial)),
-                                  static_cast<int>(nameLength));
-    const int* shownSize = op.Size == eDescribe::Null ? nullptr : &size;
-    if (op.Size == eDescribe::Null || size < nameLength + 50) {
-      mp_Trace->push_back(TraceDescribe(serial, shownSize, false, nullptr));
-      return;
-    }
-    std::string text = std::string(endpoint.IsSignal ? "Signal" : "Slot") + " " + endpoint.Name +
-                       " is connected to: ";
-    if (endpoint.Peers.empty()) {
-      text += "Nothing\n";
-      mp_Trace->push_back(TraceDescribe(serial, shownSize, true, &text));
-      return;
-    }
-    long long remaining = size - static_cast<long long>(text.size());
-    for (std::size_t i = 0; i < endpoint.Peers.size(); ++i) {
-      const std::string& peerName = Endpoints[endpoint.Peers[i]].Name;
-      remaining -= static_cast<long long>(peerName.size()) + 2;
-      if (remaining <= 5) {
-        mp_Trace->push_back(TraceDescribe(serial, shownSize, false, &text));
-        return;
-      }
-      if (i > 0) {
-        text += ", ";
-      }
-      text += peerName;
-    }
-    mp_Trace->push_back(TraceDescribe(serial, shownSize, true, &text));
-  }
+  void RunActions(const std::vector<cOp>& actions) { fuzz::RunActions(*this, actions, mi_Budget); }
 
   std::vector<std::string>* mp_Trace;
   int mi_Budget = kActionBudget;

@@ -177,6 +177,60 @@ class cScriptReader {
   std::size_t mi_Next = 0;
 };
 
+// Runs one operation on a world, the library driver or the model; an operation on an empty
+// place does nothing.
+template <class TWorld>
+void Apply(TWorld& world, const cOp& op) {
+  if (op.Code == eOp::Clock) {
+    world.StepClock(op.Extra);
+    return;
+  }
+  if (op.Code == eOp::Create) {
+    world.Create(op);
+    return;
+  }
+  const int serial = world.SerialAt(op.Place);
+  if (serial < 0) {
+    return;
+  }
+  switch (op.Code) {
+    case eOp::Destroy:
+      world.Destroy(op.Place);
+      break;
+    case eOp::Connect:
+      world.Connect(serial, op);
+      break;
+    case eOp::Invoke:
+      world.Invoke(serial, op);
+      break;
+    case eOp::SetTimeout:
+      world.SetTimeout(serial, op);
+      break;
+    case eOp::SetCombiner:
+      world.SetCombiner(serial, op);
+      break;
+    case eOp::Describe:
+      world.Describe(serial, op);
+      break;
+    case eOp::Create:
+    case eOp::Clock:
+    case eOp::Count:
+      break;
+  }
+}
+
+// Runs the operations of a handler or a combiner while the input's budget lasts.
+template <class TWorld>
+void RunActions(TWorld& world, const std::vector<cOp>& actions, int& budget) {
+  for (const cOp& action : actions) {
+    if (budget == 0) {
+      return;
+    }
+    --budget;
+    Apply(world, action);
+  }
+}
+
 // The fake clock's new reading after a Clock step: below 128 it moves ahead by half
 // milliseconds, from 128 on it is set back by whole ones.
 inline double StepClock(double now, int step) {
