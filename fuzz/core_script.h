@@ -1,0 +1,363 @@
+// The operation script that the core fuzzer reads from its input, shared by the library driver
+// and the reference model so that both run exactly the same operations.
+#ifndef EVENT_FUZZ_CORE_SCRIPT_H
+#define EVENT_FUZZ_CORE_SCRIPT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Places in the pool of endpoints; every operation names its endpoints by place.
+constexpr int kPoolSize = 8;
+// Operations that handlers and combiners may run during one input, in total. Nested emissions
+// are bounded by the busy flags, but their fan-out is not.
+constexpr int kActionBudget = 64;
+constexpr std::size_t kMaxOperations = 256;
+
+enum class eOp : std::uint8_t {
+  Create,
+  Destroy,
+  Connect,
+  Invoke,
+  SetTimeout,
+  Clock,
+  SetCombiner,
+  Describe,
+  Count
+};
+
+// What Create puts into a place.
+enum class eKind : std::uint8_t { Signal, Slot, SlotWithoutObject, SlotWithoutMember, Count };
+
+enum class eCombiner : std::uint8_t {
+  Default,  // the signal's own DefaultCombiner, given back through SetCombiner
+  Sum,      // a free function that adds every peer result
+  StopAt,   // adds, and goes on only while the running result stays below a limit
+  Empty,    // a holder without any binding
+  OneArg,   // a free function bound for one argument only, so never the two of a combiner
+  Act,      // adds, then runs the combiner's own operations
+  Count
+};
+
+enum class eDescribe : std::uint8_t {
+  Null,      // a null buffer
+  Exact,     // the least size that answers true
+  Short,     // one byte less than that
+  Shorter,   // a few bytes less
+  Tiny,      // 0 to 7
+  Negative,  // -1 to -256, or the least int
+  Margin,    // the name's length plus 49 or plus 50
+  Any,       // 0 to 255
+  Count
+};
+
+struct cOp {
+  eOp Code = eOp::Create;
+  int Place = 0;
+  int Other = 0;
+  eKind Kind = eKind::Signal;
+  int Name = 0;
+  int Arity = 0;  // the handler's arity for Create, the argument count for Invoke
+  int Value = 0;  // a slot's result, a blocked result or a combiner's initial result
+  int Extra = 0;  // a combiner's limit, a describe parameter or a clock step
+  std::uint32_t Milliseconds = 0;
+  bool AtEnd = true;
+  eCombiner Combiner = eCombiner::Default;
+  eDescribe Size = eDescribe::Exact;
+  int Args[5] = {};
+  // What a created slot's handler, or an acting combiner, runs at every call.
+  std::vector<cOp> Actions;
+};
+
+// Display names: null, empty, short, the demo's, and ones that outgrow the fifty bytes of margin
+// that a description's buffer must have beyond the name.
+inline const char* const kNames[] = {
+    nullptr,
+    "",
+    "a",
+    "NumberSlot",
+    "LetterSlot",
+    "cTest::mi_Signal",
+    "a-name-that-is-longer-than-the-fifty-bytes-of-margin-all-by-itself",
+    "ErrorSlot",
+};
+constexpr int kNameCount = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
+
+// Reads the input as a sequence of operations; missing bytes read as zero.
+class cScriptReader {
+ public:
+  cScriptReader(const std::uint8_t* data, std::size_t size) : mp_Data(data), mi_Size(size) {}
+
+  std::vector<cOp> ReadAll() {
+    std::vector<cOp> script;
+    while (mi_Next < mi_Size && script.size() < kMaxOperations) {
+      script.push_back(ReadOp(0));
+    }
+    return script;
+  }
+
+ private:
+  std::uint8_t Byte() { return mi_Next < mi_Size ? mp_Data[mi_Next++] : 0; }
+  int Signed() { return static_cast<std::int8_t>(Byte()); }
+  int Place() { return Byte() % kPoolSize; }
+
+  // Actions of actions have no actions of their own, which keeps the script finite.
+  std::vector<cOp> ReadActions(int depth) {
+    std::vector<cOp> actions;
+    const int count = depth == 0 ? Byte() % 3 : 0;
+    for (int i = 0; i < count; ++i) {
+      actions.push_back(ReadOp(depth + 1));
+    }
+    return actions;
+  }
+
+  cOp ReadOp(int depth) {
+    cOp op;
+    op.Code = static_cast<eOp>(Byte() % static_cast<int>(eOp::Count));
+    switch (op.Code) {
+      case eOp::Create:
+        op.Place = Place();
+        op.Kind = static_cast<eKind>(Byte() % static_cast<int>(eKind::Count));
+        op.Name = Byte() % kNameCount;
+        op.Arity = Byte() % 6;
+        op.Value = Signed();
+        op.Actions = ReadActions(depth);
+        break;
+      case eOp::Destroy:
+        op.Place = Place();
+        break;
+      case eOp::Connect:
+        op.Place = Place();
+        op.Other = Byte();
+        op.AtEnd = (op.Other & 0x80) == 0;
+        op.Other = (op.Other & 0x7F) % (kPoolSize + 1);  // the extra place stands for a null peer
+        break;
+      case eOp::Invoke:
+        op.Place = Place();
+        op.Arity = Byte() % 6;
+        for (int i = 0; i < op.Arity; ++i) {
+          op.Args[i] = Signed();
+        }
+        break;
+      case eOp::SetTimeout: {
+        op.Place = Place();
+        const int step = Byte();
+        op.Milliseconds = step == 255 ? UINT32_MAX : static_cast<std::uint32_t>(step);
+        op.Value = Signed();
+        break;
+      }
+      case eOp::Clock:
+        op.Extra = Byte();
+        break;
+      case eOp::SetCombiner:
+        op.Place = Place();
+        op.Combiner = static_cast<eCombiner>(Byte() % static_cast<int>(eCombiner::Count));
+        op.Value = Signed();
+        op.Extra = Signed();
+        if (op.Combiner == eCombiner::Act) {
+          op.Actions = ReadActions(depth);
+        }
+        break;
+      case eOp::Describe:
+        op.Place = Place();
+        op.Size = static_cast<eDescribe>(Byte() % static_cast<int>(eDescribe::Count));
+        op.Extra = Byte();
+        break;
+      case eOp::Count:
+        break;
+    }
+    return op;
+  }
+
+  const std::uint8_t* mp_Data;
+  std::size_t mi_Size;
+  std::size_t mi_Next = 0;
+};
+
+// Runs one operation on a world, the library driver or the model; an operation on an empty
+// place does nothing.
+template <class TWorld>
+void Apply(TWorld& world, const cOp& op) {
+  if (op.Code == eOp::Clock) {
+    world.StepClock(op.Extra);
+    return;
+  }
+  if (op.Code == eOp::Create) {
+    world.Create(op);
+    return;
+  }
+  const int serial = world.SerialAt(op.Place);
+  if (serial < 0) {
+    return;
+  }
+  switch (op.Code) {
+    case eOp::Destroy:
+      world.Destroy(op.Place);
+      break;
+    case eOp::Connect:
+      world.Connect(serial, op);
+      break;
+    case eOp::Invoke:
+      world.Invoke(serial, op);
+      break;
+    case eOp::SetTimeout:
+      world.SetTimeout(serial, op);
+      break;
+    case eOp::SetCombiner:
+      world.SetCombiner(serial, op);
+      break;
+    case eOp::Describe:
+      world.Describe(serial, op);
+      break;
+    case eOp::Create:
+    case eOp::Clock:
+    case eOp::Count:
+      break;
+  }
+}
+
+// Runs the operations of a handler or a combiner while the input's budget lasts.
+template <class TWorld>
+void RunActions(TWorld& world, const std::vector<cOp>& actions, int& budget) {
+  for (const cOp& action : actions) {
+    if (budget == 0) {
+      return;
+    }
+    --budget;
+    Apply(world, action);
+  }
+}
+
+// The fake clock's new reading after a Clock step: below 128 it moves ahead by half
+// milliseconds, from 128 on it is set back by whole ones.
+inline double StepClock(double now, int step) {
+  return step < 128 ? now + step / 2.0 : now - (step - 128);
+}
+
+// The buffer size that a Describe operation passes, given what the description needs: the least
+// size that answers true (see DescribeNeed) and the endpoint's name length.
+inline int DescribeSize(eDescribe mode, int extra, int need, int nameLength) {
+  switch (mode) {
+    case eDescribe::Exact:
+      return need;
+    case eDescribe::Short:
+      return need - 1;
+    case eDescribe::Shorter:
+      return need - 2 - extra % 16;
+    case eDescribe::Tiny:
+      return extra % 8;
+    case eDescribe::Negative:
+      return extra == 255 ? INT32_MIN : -1 - extra;
+    case eDescribe::Margin:
+      return nameLength + 49 + extra % 2;
+    case eDescribe::Null:
+    case eDescribe::Any:
+    case eDescribe::Count:
+      break;
+  }
+  return extra;
+}
+
+// The least buffer size for which a description of an endpoint answers true.
+inline int DescribeNeed(bool isSignal, const std::string& name,
+                        const std::vector<std::string>& peerNames) {
+  const int margin = static_cast<int>(name.size()) + 50;
+  if (peerNames.empty()) {
+    return margin;
+  }
+  int need = (isSignal ? 7 : 5) + static_cast<int>(name.size()) + 18 + 6;
+  for (const std::string& peer : peerNames) {
+    need += static_cast<int>(peer.size()) + 2;
+  }
+  return need > margin ? need : margin;
+}
+
+// Trace lines, written alike by the driver and the model.
+inline std::string TraceCall(int serial, const int* args, int count) {
+  std::string line = "  handler of #" + std::to_string(serial) + "(";
+  for (int i = 0; i < count; ++i) {
+    line += (i > 0 ? "," : "") + std::to_string(args[i]);
+  }
+  return line + ")";
+}
+
+inline std::string TraceResult(const char* what, int serial, int result) {
+  return std::string(what) + " #" + std::to_string(serial) + " -> " + std::to_string(result);
+}
+
+inline std::string TraceCombine(int running, int peerResult) {
+  return "  combine(" + std::to_string(running) + "," + std::to_string(peerResult) + ")";
+}
+
+// A description's outcome; a null @p text means the buffer was left untouched, a null
+// @p size that the buffer was null.
+inline std::string TraceDescribe(int serial, const int* size, bool answer,
+                                 const std::string* text) {
+  return "describe #" + std::to_string(serial) +
+         " size=" + (size != nullptr ? std::to_string(*size) : std::string("null")) + " -> " +
+         (answer ? "true " : "false ") + (text != nullptr ? "\"" + *text + "\"" : "untouched");
+}
+
+inline std::string OpText(const cOp& op) {
+  static const char* const kOpNames[] = {"Create",     "Destroy", "Connect",     "Invoke",
+                                         "SetTimeout", "Clock",   "SetCombiner", "Describe"};
+  std::string text = kOpNames[static_cast<int>(op.Code)];
+  const auto field = [&text](const char* name, long long value) {
+    text += std::string(" ") + name + "=" + std::to_string(value);
+  };
+  switch (op.Code) {
+    case eOp::Create:
+      field("place", op.Place);
+      field("kind", static_cast<int>(op.Kind));
+      field("name", op.Name);
+      field("arity", op.Arity);
+      field("result", op.Value);
+      break;
+    case eOp::Destroy:
+      field("place", op.Place);
+      break;
+    case eOp::Connect:
+      field("place", op.Place);
+      field("peer", op.Other);
+      field("atEnd", op.AtEnd ? 1 : 0);
+      break;
+    case eOp::Invoke:
+      field("place", op.Place);
+      for (int i = 0; i < op.Arity; ++i) {
+        field("a", op.Args[i]);
+      }
+      break;
+    case eOp::SetTimeout:
+      field("place", op.Place);
+      field("ms", op.Milliseconds);
+      field("blocked", op.Value);
+      break;
+    case eOp::Clock:
+      field("step", op.Extra);
+      break;
+    case eOp::SetCombiner:
+      field("place", op.Place);
+      field("combiner", static_cast<int>(op.Combiner));
+      field("initial", op.Value);
+      field("limit", op.Extra);
+      break;
+    case eOp::Describe:
+      field("place", op.Place);
+      field("size", static_cast<int>(op.Size));
+      field("extra", op.Extra);
+      break;
+    case eOp::Count:
+      break;
+  }
+  for (const cOp& action : op.Actions) {
+    text += " {" + OpText(action) + "}";
+  }
+  return text;
+}
+
+}  // namespace fuzz
+
+#endif

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzzers into fuzz/corpus/<target>.
+
+Each core seed is a script that sets up one situation that random mutation rarely builds on
+its own (slots that destroy or connect endpoints during an emission, re-entrance, timeouts,
+combiners), in the byte layout that cScriptReader reads. Each key decoder seed is a byte that
+chooses the reads, then what a terminal sends for some keys."""
+import pathlib
+
+SIGNAL, SLOT, NO_OBJECT, NO_MEMBER = range(4)
+DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT = range(6)
+NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
+NULL_PEER = 8
+
+
+def s8(value):
+    return value & 0xFF
+
+
+def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False):
+    """nested: an action's own Create, which carries no actions."""
+    head = [0, place, kind, name, arity, s8(result)]
+    return head if nested else head + [len(actions)] + sum(actions, [])
+
+
+def destroy(place):
+    return [1, place]
+
+
+def connect(place, peer, at_end=True):
+    return [2, place, peer | (0 if at_end else 0x80)]
+
+
+def invoke(place, *args):
+    return [3, place, len(args)] + [s8(a) for a in args]
+
+
+def timeout(place, ms, blocked):
+    return [4, place, ms, s8(blocked)]
+
+
+def clock(step):
+    return [5, step]
+
+
+def combiner(place, kind, initial=0, limit=0, actions=()):
+    tail = [len(actions)] + sum(actions, []) if kind == ACT else []
+    return [6, place, kind, s8(initial), s8(limit)] + tail
+
+
+def describe(place, mode, extra=0):
+    return [7, place, mode, extra]
+
+
+def signal_with_slots(count, arity=1, actions=None):
+    """A signal at place 0 summing the results of slots at places 1..count, linked in order."""
+    ops = [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    for place in range(1, count + 1):
+        ops.append(create(place, SLOT, name=3 + place % 2, arity=arity, result=10 * place,
+                          actions=(actions or {}).get(place, ())))
+        ops.append(connect(0, place))
+    return ops
+
+
+SEEDS = {
+    "links": [
+        create(0, SIGNAL, name=5), create(1, SLOT, name=3), create(2, SLOT, name=4),
+        create(3, NO_OBJECT), create(4, NO_MEMBER), create(5, SIGNAL, name=0),
+        connect(0, 1), connect(0, 2, at_end=False), connect(0, 1, at_end=False),
+        connect(1, 0), connect(0, 0), connect(1, 2), connect(0, 5), connect(0, 3),
+        connect(4, 5), connect(0, NULL_PEER), connect(5, 1), destroy(2),
+        describe(0, EXACT), describe(1, SHORT), destroy(0), describe(1, EXACT),
+    ],
+    "describe_sizes": [
+        create(0, SIGNAL, name=2), create(1, SLOT, name=3), create(2, SLOT, name=4),
+        create(3, SLOT, name=6), connect(0, 1), connect(0, 2), describe(0, EXACT),
+        describe(0, SHORT), describe(0, SHORTER, 3), describe(0, TINY, 5),
+        describe(0, NEGATIVE, 0), describe(0, NEGATIVE, 255), describe(0, MARGIN, 0),
+        describe(0, MARGIN, 1), describe(0, NULL, 60), describe(0, ANY, 51),
+        connect(0, 3), describe(0, EXACT), describe(0, SHORT), describe(3, EXACT),
+        describe(3, MARGIN, 0),
+    ],
+    "arities": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + sum([[create(1 + a, SLOT, name=3, arity=a, result=a), connect(0, 1 + a)]
+           for a in range(6)], [])
+    + [invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3), invoke(0, 1, 2, 3, 4),
+       invoke(0, 1, 2, 3, 4, 5), invoke(3, 7, 8)],
+    "destroy_self": signal_with_slots(3, actions={1: [destroy(1)]}) + [invoke(0, 1)],
+    "destroy_later": signal_with_slots(3, actions={1: [destroy(3)]}) + [invoke(0, 1)],
+    "destroy_earlier": signal_with_slots(3, actions={2: [destroy(1)]}) + [invoke(0, 1)],
+    "connect_during": signal_with_slots(
+        3, actions={2: [create(4, SLOT, result=40, nested=True), connect(0, 4, at_end=False)],
+                    3: [create(5, SLOT, result=50, nested=True), connect(5, 0)]})
+    + [invoke(0, 1), invoke(0, 2)],
+    "signal_destroyed_by_slot": signal_with_slots(3, actions={2: [destroy(0)]}) + [invoke(0, 1)],
+    "signal_destroyed_by_combiner": signal_with_slots(3)
+    + [combiner(0, ACT, 5, 0, [destroy(0)]), invoke(0, 1)],
+    "reentrance": [create(6, SIGNAL, name=2)]
+    + signal_with_slots(3, actions={1: [invoke(1, 5)], 2: [invoke(0, 6)], 3: [invoke(6, 7)]})
+    + [connect(6, 1), connect(6, 3), invoke(0, 1), invoke(6, 2)],
+    "timeouts": signal_with_slots(2)
+    + [timeout(0, 200, 3), invoke(0, 1), clock(100), clock(100), clock(100), clock(99),
+       invoke(0, 1), clock(100), clock(100), clock(100), clock(100), invoke(0, 1), clock(100),
+       invoke(0, 1), clock(127), invoke(0, 1), clock(200),
+       invoke(0, 1), clock(255), invoke(0, 1), clock(150), invoke(0, 1), timeout(1, 10, -4),
+       invoke(0, 2), invoke(0, 2), clock(20), invoke(0, 2), timeout(0, 255, 9), invoke(0, 1),
+       timeout(0, 0, 0), invoke(0, 1)],
+    "combiners": signal_with_slots(3)
+    + [invoke(0, 1), combiner(0, STOP_AT, 1, 30), invoke(0, 1), combiner(0, EMPTY, 7),
+       invoke(0, 1), combiner(0, ONE_ARG, 8), invoke(0, 1), combiner(0, DEFAULT, 9),
+       invoke(0, 1), combiner(0, ACT, 2, 0, [invoke(0, 3), combiner(0, SUM, 4)]),
+       invoke(0, 1), destroy(0), create(0, SIGNAL), invoke(0, 1)],
+    "combiner_switched_by_slot": signal_with_slots(
+        3, actions={2: [combiner(0, STOP_AT, 0, 5)], 3: [combiner(0, SUM, 100)]})
+    + [invoke(0, 1), invoke(0, 1)],
+}
+
+
+ESC = b"\x1b"
+KEY_SEEDS = {
+    "plain": b"a1+-\r\t\x7f\x08\x01",
+    "cursor": ESC + b"[A" + ESC + b"OB" + ESC + b"[1;5C" + ESC + b"O5D" + ESC + b"[H" + ESC + b"[F",
+    "tilde": b"".join(ESC + b"[" + n + b"~" for n in
+                      [b"1", b"2", b"3", b"4", b"5", b"6", b"7", b"8", b"11", b"15", b"17",
+                       b"21", b"23", b"24", b"15;2", b"99999999999"]),
+    "function": ESC + b"OP" + ESC + b"OS" + ESC + b"[[A" + ESC + b"[[E" + ESC + b"[1;2P",
+    "utf8": "é€😀ÿ".encode() + b"\xc3\x28\xe2\x82" + b"x\x80\xff\xf5",
+    "escapes": ESC + ESC + ESC + b"x" + ESC + "é".encode() + ESC + b"[?25h" + ESC + b"[ A" + ESC,
+    "unfinished": ESC + b"[1;" + ESC + b"O" + b"\xe2\x82" + ESC + b"[",
+}
+
+
+def main():
+    corpus = pathlib.Path(__file__).resolve().parent / "corpus"
+    for target, seeds in (("core", {name: bytes(sum(ops, [])) for name, ops in SEEDS.items()}),
+                          ("key_decoder", {name: bytes([7]) + stream
+                                           for name, stream in KEY_SEEDS.items()})):
+        directory = corpus / target
+        directory.mkdir(parents=True, exist_ok=True)
+        for name, data in seeds.items():
+            (directory / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
