@@ -34,14 +34,14 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...), const char* name)
       : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name, sizeof...(P));
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...) const, const char* name)
       : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name, sizeof...(P));
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
@@ -49,27 +49,27 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   /// @brief Runs the handler with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4, a5); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5); });
   }
   /// @brief Runs the handler with four arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4>(a1, a2, a3, a4); });
   }
   /// @brief Runs the handler with three arguments.
   R Invoke(A1 a1, A2 a2, A3 a3) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3>(a1, a2, a3); });
   }
   /// @brief Runs the handler with two arguments.
   R Invoke(A1 a1, A2 a2) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2>(a1, a2); });
   }
   /// @brief Runs the handler with one argument.
   R Invoke(A1 a1) final {
-    return this->Gate([&](tFrame&) { return Handler(a1); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1>(a1); });
   }
   /// @brief Runs the handler without arguments.
   R Invoke() final {
-    return this->Gate([&](tFrame&) { return Handler(); });
+    return this->Gate([&](tFrame&) { return CallHandler<>(); });
   }
 
   /// @brief The holder of the handler.
@@ -78,14 +78,25 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
  private:
   static constexpr const char* kUninitializedName = "Uninitialized-Slot";
 
-  void Bind(const tHandler& handler, const char* name) {
+  void Bind(const tHandler& handler, const char* name, std::size_t arity) {
     Handler = handler;
+    mi_Resolved = Handler.Resolve(static_cast<std::int32_t>(arity));
     if (Handler.IsBound() && name != nullptr) {
       this->Name = name;
     }
   }
 
+  // The handler never changes after construction and holds only a member binding of the bound
+  // function's arity, so every other arity finds nothing, and that one always finds the same.
+  template <class... P>
+  R CallHandler(P... args) const {
+    return mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
+               ? tHandler::template Call<P...>(mi_Resolved, args...)
+               : R();
+  }
+
   tHandler Handler;
+  typename tHandler::cResolved mi_Resolved;
 };
 
 }  // namespace event
