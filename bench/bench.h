@@ -19,6 +19,28 @@ struct cWork {
 // The combiner of the summing cases, written once for every library that folds results.
 inline int Sum(int running, int result) { return running + result; }
 
+// The same as a combiner over a range of slot results, the form Boost and libsigc++ take.
+struct cSumOfResults {
+  using result_type = int;
+  template <class TIterator>
+  int operator()(TIterator first, TIterator last) const {
+    int sum = 0;
+    for (; first != last; ++first) {
+      sum = Sum(sum, *first);
+    }
+    return sum;
+  }
+};
+
+// The measured loop of every emission case: @p emit called with a changing int argument.
+template <class TEmit>
+void EmitLoop(benchmark::State& state, TEmit emit) {
+  int value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(emit(++value));
+  }
+}
+
 // The churn case connects one slot to a signal that already has this many.
 constexpr int kChurnBase = 16;
 

@@ -10,20 +10,8 @@ namespace {
 
 namespace signals2 = boost::signals2;
 
-struct cSumCombiner {
-  using result_type = int;
-  template <class TIterator>
-  int operator()(TIterator first, TIterator last) const {
-    int sum = 0;
-    for (; first != last; ++first) {
-      sum = bench::Sum(sum, *first);
-    }
-    return sum;
-  }
-};
-
 using tSignal = signals2::signal<int(int)>;
-using tSumSignal = signals2::signal<int(int), cSumCombiner>;
+using tSumSignal = signals2::signal<int(int), bench::cSumOfResults>;
 
 template <class TSignal>
 signals2::connection Wire(TSignal& signal, bench::cWork& work) {
@@ -38,10 +26,7 @@ void Emit(benchmark::State& state) {
   for (auto& work : works) {
     Wire(signal, work);
   }
-  int value = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(signal(++value));
-  }
+  bench::EmitLoop(state, [&signal](int value) { return signal(value); });
 }
 BENCH_EMIT("boost", Emit<tSignal>);
 BENCH_EMIT_SUM("boost", Emit<tSumSignal>);

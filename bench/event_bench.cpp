@@ -35,10 +35,7 @@ struct cWiredSignal {
 };
 
 void Emit(tSignal& signal, benchmark::State& state) {
-  int value = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(signal.Invoke(++value));
-  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
 }
 
 void EmitDefault(benchmark::State& state) {

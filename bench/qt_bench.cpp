@@ -26,10 +26,7 @@ void Emit(benchmark::State& state) {
     receivers.push_back(std::make_unique<cQtReceiver>());
     Wire(sender, *receivers.back());
   }
-  int value = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(sender.Value(++value));
-  }
+  bench::EmitLoop(state, [&sender](int value) { return sender.Value(value); });
 }
 BENCH_EMIT("qt", Emit);
 BENCH_EMIT_SUM("qt", Emit);

@@ -10,20 +10,8 @@ namespace {
 
 struct cTrackedWork : sigc::trackable, bench::cWork {};
 
-struct cSumAccumulator {
-  using result_type = int;
-  template <class TIterator>
-  int operator()(TIterator first, TIterator last) const {
-    int sum = 0;
-    for (; first != last; ++first) {
-      sum = bench::Sum(sum, *first);
-    }
-    return sum;
-  }
-};
-
 using tSignal = sigc::signal<int(int)>;
-using tSumSignal = tSignal::accumulated<cSumAccumulator>;
+using tSumSignal = tSignal::accumulated<bench::cSumOfResults>;
 
 template <class TSignal>
 void Wire(TSignal& signal, cTrackedWork& work) {
@@ -37,10 +25,7 @@ void Emit(benchmark::State& state) {
   for (auto& work : works) {
     Wire(signal, work);
   }
-  int value = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(signal(++value));
-  }
+  bench::EmitLoop(state, [&signal](int value) { return signal(value); });
 }
 BENCH_EMIT("sigc", Emit<tSignal>);
 BENCH_EMIT_SUM("sigc", Emit<tSumSignal>);

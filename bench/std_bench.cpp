@@ -56,10 +56,7 @@ int CallSum(const TList& list, int value) {
 
 template <class TList, int (*call)(const TList&, int)>
 void Emit(benchmark::State& state, const TList& list) {
-  int value = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(call(list, ++value));
-  }
+  bench::EmitLoop(state, [&list](int value) { return call(list, value); });
 }
 
 template <int (*call)(const tFunctions&, int)>
