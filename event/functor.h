@@ -176,6 +176,18 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     }
   }
 
+  // Sets the 'M' record; a null member leaves it empty.
+  template <class TClass, class... P, class TMember>
+  void BindObjectMember(TClass* object, TMember member) {
+    if (member == nullptr) {
+      return;
+    }
+    auto& record = this->MBinding;
+    BindMember<TClass, TMember, P...>(record.MemberFunction, member);
+    record.Arity = sizeof...(P);
+    record.Object = object;
+  }
+
   template <class TClass, class TMember, class... P>
   static void BindMember(detail::cMemberFunction& record, TMember member) {
     static_assert(sizeof(TMember) <= detail::kMemberPointerSize,
@@ -246,13 +258,7 @@ class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  private:
   template <class... P, class TMember>
   void Bind(T* object, TMember member) {
-    if (member == nullptr) {
-      return;
-    }
-    auto& record = this->MBinding;
-    this->template BindMember<T, TMember, P...>(record.MemberFunction, member);
-    record.Arity = sizeof...(P);
-    record.Object = object;
+    this->template BindObjectMember<T, P...>(object, member);
   }
 };
 

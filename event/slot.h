@@ -2,6 +2,8 @@
 #ifndef EVENT_SLOT_H
 #define EVENT_SLOT_H
 
+#include <type_traits>
+
 #include "event_base.h"
 #include "functor.h"
 
@@ -33,19 +35,19 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @param name Kept, not copied; used only when the handler is bound.
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name, sizeof...(P));
+      : tBase(0, kUninitializedName, R()), Handler(object, member) {
+    Bind(name, sizeof...(P));
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...) const, const char* name)
-      : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name, sizeof...(P));
+      : tBase(0, kUninitializedName, R()), Handler(object, member) {
+    Bind(name, sizeof...(P));
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
-  bool IsValid() final { return Handler.IsBound(); }
+  bool IsValid() final { return mi_Resolved.Kind != 0; }
 
   /// @brief Runs the handler with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
@@ -78,8 +80,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
  private:
   static constexpr const char* kUninitializedName = "Uninitialized-Slot";
 
-  void Bind(const tHandler& handler, const char* name, std::size_t arity) {
-    Handler = handler;
+  void Bind(const char* name, std::size_t arity) {
     mi_Resolved = Handler.Resolve(static_cast<std::int32_t>(arity));
     if (Handler.IsBound() && name != nullptr) {
       this->Name = name;
@@ -87,7 +88,8 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   }
 
   // The handler never changes after construction and holds only a member binding of the bound
-  // function's arity, so every other arity finds nothing, and that one always finds the same.
+  // function's arity, so every other arity finds nothing, that one always finds the same, and
+  // the handler is bound exactly when that one finds something.
   template <class... P>
   R CallHandler(P... args) const {
     return mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
@@ -95,7 +97,29 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
                : R();
   }
 
-  tHandler Handler;
+  // The handler, bound where it lives by the binding step of cMemberFunctor: building a
+  // cMemberFunctor and copying it in would cost several times the binding itself.
+  class cBoundHandler final : public tHandler {
+   public:
+    template <class T, class... P>
+    cBoundHandler(T* object, R (T::*member)(P...)) {
+      Bind<T, P...>(object, member);
+    }
+    template <class T, class... P>
+    cBoundHandler(T* object, R (T::*member)(P...) const) {
+      Bind<T, P...>(object, member);
+    }
+
+   private:
+    template <class T, class... P, class TMember>
+    void Bind(T* object, TMember member) {
+      static_assert(std::is_constructible_v<cMemberFunctor<T, R, A1, A2, A3, A4, A5>, T*, TMember>,
+                    "the handler takes other arguments than the slot's family passes");
+      this->template BindObjectMember<T, P...>(object, member);
+    }
+  };
+
+  cBoundHandler Handler;
   typename tHandler::cResolved mi_Resolved;
 };
 
