@@ -14,6 +14,7 @@ import statistics
 from collections import defaultdict
 
 import matplotlib
+import matplotlib.ticker
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -190,6 +191,8 @@ def Plot(results, path):
             axis.plot(sizes, [results[(case, library, size)] / size for size in sizes],
                       marker="o", label=NAMES[library])
         axis.set_xscale("log", base=2)
+        axis.set_xticks(Sizes(results, case), [str(size) for size in Sizes(results, case)])
+        axis.xaxis.set_minor_locator(matplotlib.ticker.NullLocator())
         axis.set_yscale("log")
         axis.set_xlabel("N, slots connected")
         axis.set_ylabel("ns per slot call (median)")
@@ -200,7 +203,7 @@ def Plot(results, path):
     figure.savefig(path, dpi=100)
 
 
-def Page(context, results, command, run, plot):
+def Page(context, results, command, run, plot, profile):
     reps = context.get("num_cpus")
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
@@ -210,7 +213,9 @@ def Page(context, results, command, run, plot):
              f"Made by `{command}`, which ran:", "", "```sh", run, "```", "",
              f"Run of {context.get('date', '?')} on a machine with {reps} CPUs at "
              f"{context.get('mhz_per_cpu', '?')} MHz; g++ -O2 (preset `bench`).", "",
-             "## Targets", ""] + Targets(results) + [
+             "## Targets", ""] + Targets(results) + (
+                 ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
+                 if profile else []) + [
              "", "## Emission", "",
              "A signal with N member-function slots that add their argument to a total, emitted "
              "with one int. Each library returns what it returns by default (this library: its "
@@ -254,8 +259,12 @@ def main():
     context, results = Load(args.results)
     Plot(results, args.plot)
     plot = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.page)))
+    # A hand-written profile of the missed targets, kept beside the page, is linked from it.
+    profile = "profile.md"
+    if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(args.page)), profile)):
+        profile = None
     with open(args.page, "w", encoding="utf-8") as page:
-        page.write(Page(context, results, args.command.strip(), args.run, plot))
+        page.write(Page(context, results, args.command.strip(), args.run, plot, profile))
 
 
 if __name__ == "__main__":
