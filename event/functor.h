@@ -32,20 +32,21 @@ class cFunctorBase {
  public:
   /// @brief A free function.
   struct cSBinding {
-    std::int32_t Arity = 0;
-    void (*Function)() = nullptr;  // cast back to the arity's own signature before the call
+    std::int32_t Arity = 0;  ///< Number of parameters of the function.
+    /// The function, cast back to the arity's own signature before the call; null when unset.
+    void (*Function)() = nullptr;
   };
 
   /// @brief A member function called on an object without adjustment.
   struct cMBinding {
-    std::int32_t Arity = 0;
-    void* Object = nullptr;
-    detail::cMemberFunction MemberFunction;
+    std::int32_t Arity = 0;                  ///< Number of parameters of the member function.
+    void* Object = nullptr;                  ///< The object the member function is called on.
+    detail::cMemberFunction MemberFunction;  ///< The member function and its trampoline.
   };
 
  protected:
-  cSBinding SBinding;
-  cMBinding MBinding;
+  cSBinding SBinding;  ///< The free-function record.
+  cMBinding MBinding;  ///< The member-function record.
 };
 
 /// @brief Holds one callable by value and calls it with 0 to 5 arguments.
@@ -61,10 +62,11 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   /// @brief A member function called on an object that is adjusted first, such as a member of a
   /// virtual base class reached from the derived object.
   struct cVBinding {
-    std::int32_t Arity = 0;
-    void* Object = nullptr;
-    void* (*Adjust)(void*) = nullptr;  // turns Object into the part that the function belongs to
-    detail::cMemberFunction MemberFunction;
+    std::int32_t Arity = 0;  ///< Number of parameters of the member function.
+    void* Object = nullptr;  ///< The object as bound, before adjustment.
+    /// Turns Object into the part that the function belongs to.
+    void* (*Adjust)(void*) = nullptr;
+    detail::cMemberFunction MemberFunction;  ///< The member function and its trampoline.
   };
 
   /// @brief True if any binding is set, whatever its arity.
@@ -96,12 +98,13 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   /// It refers to the member-function bytes inside the holder, so it stays right only while the
   /// holder lives on unchanged.
   struct cResolved {
-    char Kind = 0;  // 'S', 'M' or 'V'; 0 when no record answers and a call yields R's zero value
-    std::int32_t Arity = 0;
-    void (*Function)() = nullptr;  // the free function, or the member record's trampoline
-    void* Object = nullptr;
-    void* (*Adjust)(void*) = nullptr;
-    const unsigned char* Pointer = nullptr;
+    /// 'S', 'M' or 'V', the record found; 0 when none answers and a call yields R's zero value.
+    char Kind = 0;
+    std::int32_t Arity = 0;            ///< The number of arguments it was resolved for.
+    void (*Function)() = nullptr;      ///< The free function, or the member record's trampoline.
+    void* Object = nullptr;            ///< The object as bound, before any adjustment.
+    void* (*Adjust)(void*) = nullptr;  ///< The 'V' record's adjustment of Object.
+    const unsigned char* Pointer = nullptr;  ///< The member-function bytes inside the holder.
   };
 
   /// @brief Finds what an invocation with @p arity arguments calls, by the tests the call
@@ -163,11 +166,14 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   }
 
  protected:
+  /// @brief A free function of the given parameters.
   template <class... P>
   using tFreeFunction = R (*)(P...);
+  /// @brief Calls a stored member function, of the given parameters, on an object.
   template <class... P>
   using tTrampoline = R (*)(void*, const unsigned char*, P...);
 
+  /// @brief Sets the 'S' record to @p function; a null function changes nothing.
   template <class... P>
   void BindFree(tFreeFunction<P...> function) {
     if (function != nullptr) {
@@ -176,7 +182,8 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     }
   }
 
-  // Sets the 'M' record; a null member leaves it empty.
+  /// @brief Sets the 'M' record to @p member of TClass, of the parameters P, on @p object; a
+  /// null member changes nothing.
   template <class TClass, class... P, class TMember>
   void BindObjectMember(TClass* object, TMember member) {
     if (member == nullptr) {
@@ -188,6 +195,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     record.Object = object;
   }
 
+  /// @brief Stores @p member of TClass in @p record with the trampoline that calls it.
   template <class TClass, class TMember, class... P>
   static void BindMember(detail::cMemberFunction& record, TMember member) {
     static_assert(sizeof(TMember) <= detail::kMemberPointerSize,
@@ -196,7 +204,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     record.Call = reinterpret_cast<void (*)()>(&CallMember<TClass, TMember, P...>);
   }
 
-  cVBinding VBinding;
+  cVBinding VBinding;  ///< The adjusted member-function record.
 
  private:
   template <class TClass, class TMember, class... P>
@@ -218,6 +226,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
 template <class R, class A1, class A2, class A3, class A4, class A5>
 class cFreeFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  public:
+  ///@{
   /// @brief Binds @p function; a null function leaves the holder empty.
   cFreeFunctor(R (*function)()) { this->BindFree(function); }
   cFreeFunctor(R (*function)(A1)) { this->BindFree(function); }
@@ -225,6 +234,7 @@ class cFreeFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
   cFreeFunctor(R (*function)(A1, A2, A3)) { this->BindFree(function); }
   cFreeFunctor(R (*function)(A1, A2, A3, A4)) { this->BindFree(function); }
   cFreeFunctor(R (*function)(A1, A2, A3, A4, A5)) { this->BindFree(function); }
+  ///@}
 };
 
 /// @brief Binds a member function of T with 0 to 5 parameters, const or not, to a T object: a
@@ -232,6 +242,7 @@ class cFreeFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
 template <class T, class R, class A1, class A2, class A3, class A4, class A5>
 class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  public:
+  ///@{
   /// @brief Binds @p member on @p object; a null member leaves the holder empty, a null object
   /// leaves it unbound.
   cMemberFunctor(T* object, R (T::*member)()) { Bind<>(object, member); }
@@ -254,6 +265,7 @@ class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
   cMemberFunctor(T* object, R (T::*member)(A1, A2, A3, A4, A5) const) {
     Bind<A1, A2, A3, A4, A5>(object, member);
   }
+  ///@}
 
  private:
   template <class... P, class TMember>
@@ -270,6 +282,7 @@ class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
 template <class T, class R, class A1, class A2, class A3, class A4, class A5>
 class cVirtualMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  public:
+  ///@{
   /// @brief Binds @p member of T's base TBase on @p object.
   template <class TBase>
   cVirtualMemberFunctor(T* object, R (TBase::*member)()) {
@@ -319,6 +332,7 @@ class cVirtualMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
   cVirtualMemberFunctor(T* object, R (TBase::*member)(A1, A2, A3, A4, A5) const) {
     Bind<TBase, A1, A2, A3, A4, A5>(object, member);
   }
+  ///@}
 
  private:
   template <class TBase>

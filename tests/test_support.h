@@ -74,8 +74,12 @@ class cRecorder {
   // The action may destroy this recorder, so nothing of it is touched after the action.
   int Note(std::initializer_list<int> args) {
     std::string entry = Name + "(";
+    // Appending piece by piece: g++ 12 in C++20 warns falsely (-Wrestrict) on "," + string.
     for (int arg : args) {
-      entry += (entry.back() == '(' ? "" : ",") + std::to_string(arg);
+      if (entry.back() != '(') {
+        entry += ',';
+      }
+      entry += std::to_string(arg);
     }
     Log.push_back(entry + ")");
     const int result = Result;
