@@ -47,7 +47,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
-  bool IsValid() final { return mi_Resolved.Kind != 0; }
+  bool IsValid() final { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
@@ -82,14 +82,14 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   void Bind(const char* name, std::size_t arity) {
     mi_Resolved = Handler.Resolve(static_cast<std::int32_t>(arity));
-    if (Handler.IsBound() && name != nullptr) {
+    mi_Bound = Handler.IsBound();
+    if (mi_Bound && name != nullptr) {
       this->Name = name;
     }
   }
 
   // The handler never changes after construction and holds only a member binding of the bound
-  // function's arity, so every other arity finds nothing, that one always finds the same, and
-  // the handler is bound exactly when that one finds something.
+  // function's arity, so every other arity finds nothing, and that one always finds the same.
   template <class... P>
   R CallHandler(P... args) const {
     return mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
@@ -121,6 +121,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   cBoundHandler Handler;
   typename tHandler::cResolved mi_Resolved;
+  bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
 };
 
 }  // namespace event
