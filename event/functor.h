@@ -91,6 +91,63 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     }
   }
 
+  /// @brief What an invocation with one number of arguments calls: the record that the S, M and
+  /// V tests pick, copied out so that a holder that no longer changes is called without testing
+  /// its records again.
+  ///
+  /// It refers to the member-function bytes inside the holder, so it stays right only while the
+  /// holder lives on unchanged.
+  struct cResolved {
+    /// 'S', 'M' or 'V', the record found; 0 when none answers and a call yields R's zero value.
+    char Kind = 0;
+    std::int32_t Arity = 0;            ///< The number of arguments it was resolved for.
+    void (*Function)() = nullptr;      ///< The free function, or the member record's trampoline.
+    void* Object = nullptr;            ///< The object as bound, before any adjustment.
+    void* (*Adjust)(void*) = nullptr;  ///< The 'V' record's adjustment of Object.
+    const unsigned char* Pointer = nullptr;  ///< The member-function bytes inside the holder.
+  };
+
+  /// @brief Finds what an invocation with @p arity arguments calls, by the tests the call
+  /// operators make, in the same order.
+  cResolved Resolve(std::int32_t arity) const {
+    cResolved resolved;
+    resolved.Arity = arity;
+    if (IsBound('S', arity)) {
+      resolved.Kind = 'S';
+      resolved.Function = this->SBinding.Function;
+    } else if (IsBound('M', arity)) {
+      resolved.Kind = 'M';
+      resolved.Function = this->MBinding.MemberFunction.Call;
+      resolved.Object = this->MBinding.Object;
+      resolved.Pointer = this->MBinding.MemberFunction.Pointer;
+    } else if (IsBound('V', arity)) {
+      resolved.Kind = 'V';
+      resolved.Function = VBinding.MemberFunction.Call;
+      resolved.Object = VBinding.Object;
+      resolved.Adjust = VBinding.Adjust;
+      resolved.Pointer = VBinding.MemberFunction.Pointer;
+    }
+    return resolved;
+  }
+
+  /// @brief Calls what @p resolved found with the arguments @p args of the types P, which must
+  /// be the first `resolved.Arity` of A1 to A5; returns R's zero value when it found nothing.
+  template <class... P>
+  static R Call(const cResolved& resolved, P... args) {
+    switch (resolved.Kind) {
+      case 'S':
+        return reinterpret_cast<tFreeFunction<P...>>(resolved.Function)(args...);
+      case 'M':
+        return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(resolved.Object,
+                                                                      resolved.Pointer, args...);
+      case 'V':
+        return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(
+            resolved.Adjust(resolved.Object), resolved.Pointer, args...);
+      default:
+        return R();
+    }
+  }
+
   /// @brief Calls the binding of arity 0; returns R's zero value when there is none.
   R operator()() const { return Dispatch<>(); }
   /// @brief Calls the binding of arity 1; returns R's zero value when there is none.
@@ -125,6 +182,19 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     }
   }
 
+  /// @brief Sets the 'M' record to @p member of TClass, of the parameters P, on @p object; a
+  /// null member changes nothing.
+  template <class TClass, class... P, class TMember>
+  void BindObjectMember(TClass* object, TMember member) {
+    if (member == nullptr) {
+      return;
+    }
+    auto& record = this->MBinding;
+    BindMember<TClass, TMember, P...>(record.MemberFunction, member);
+    record.Arity = sizeof...(P);
+    record.Object = object;
+  }
+
   /// @brief Stores @p member of TClass in @p record with the trampoline that calls it.
   template <class TClass, class TMember, class... P>
   static void BindMember(detail::cMemberFunction& record, TMember member) {
@@ -148,21 +218,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
 
   template <class... P>
   R Dispatch(P... args) const {
-    constexpr auto arity = static_cast<std::int32_t>(sizeof...(P));
-    if (IsBound('S', arity)) {
-      return reinterpret_cast<tFreeFunction<P...>>(this->SBinding.Function)(args...);
-    }
-    if (IsBound('M', arity)) {
-      const auto& record = this->MBinding;
-      return reinterpret_cast<tTrampoline<P...>>(record.MemberFunction.Call)(
-          record.Object, record.MemberFunction.Pointer, args...);
-    }
-    if (IsBound('V', arity)) {
-      const auto& record = VBinding;
-      return reinterpret_cast<tTrampoline<P...>>(record.MemberFunction.Call)(
-          record.Adjust(record.Object), record.MemberFunction.Pointer, args...);
-    }
-    return R();
+    return Call<P...>(Resolve(static_cast<std::int32_t>(sizeof...(P))), args...);
   }
 };
 
@@ -214,13 +270,7 @@ class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  private:
   template <class... P, class TMember>
   void Bind(T* object, TMember member) {
-    if (member == nullptr) {
-      return;
-    }
-    auto& record = this->MBinding;
-    this->template BindMember<T, TMember, P...>(record.MemberFunction, member);
-    record.Arity = sizeof...(P);
-    record.Object = object;
+    this->template BindObjectMember<T, P...>(object, member);
   }
 };
 

@@ -71,10 +71,13 @@ class cPeerList {
   /// @brief Erases the entry at @p position; the later entries move one place forward.
   void EraseAt(std::size_t position) {
     T** const first = mp_Data + mi_Begin;
+    // Entries leave mostly from one end or the other, where nothing has to move.
     if (position < mi_Size / 2) {
-      std::memmove(first + 1, first, position * sizeof(T*));
+      if (position > 0) {
+        std::memmove(first + 1, first, position * sizeof(T*));
+      }
       ++mi_Begin;
-    } else {
+    } else if (position + 1 < mi_Size) {
       std::memmove(first + position, first + position + 1, (mi_Size - position - 1) * sizeof(T*));
     }
     --mi_Size;

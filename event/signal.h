@@ -6,6 +6,7 @@
 
 #include "event_base.h"
 #include "functor.h"
+#include "slot.h"
 
 namespace event {
 
@@ -25,6 +26,10 @@ template <class R, class A1, class A2, class A3, class A4, class A5>
 class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
+  // Every peer of a signal is a slot: Connect links only a signal with a slot, and the base
+  // admits no kind of endpoint besides these two. Calling through the slot's own class reaches
+  // its final Invoke without a virtual call, so the slot's gate and handler inline here.
+  using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
 
  public:
   /// @brief The holder type of a combiner.
@@ -33,6 +38,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
   explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
     Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
+    mi_Combine = Combiner.Resolve(2);
   }
 
   /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
@@ -40,6 +46,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// slot.
   void SetCombiner(tCombiner combiner, R initialResult) {
     Combiner = combiner;
+    mi_Combine = Combiner.Resolve(2);
+    mi_DefaultCombining = false;
     InitialResult = initialResult;
   }
 
@@ -52,36 +60,40 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief Emits with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4, a5); });
+      return Emit(
+          frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4, a5); });
     });
   }
   /// @brief Emits with four arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4); });
+      return Emit(frame,
+                  [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4); });
     });
   }
   /// @brief Emits with three arguments.
   R Invoke(A1 a1, A2 a2, A3 a3) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3); });
+      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3); });
     });
   }
   /// @brief Emits with two arguments.
   R Invoke(A1 a1, A2 a2) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2); });
+      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2); });
     });
   }
   /// @brief Emits with one argument.
   R Invoke(A1 a1) override {
-    return this->Gate(
-        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1); }); });
+    return this->Gate([&](tFrame& frame) {
+      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1); });
+    });
   }
   /// @brief Emits without arguments.
   R Invoke() override {
-    return this->Gate(
-        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(); }); });
+    return this->Gate([&](tFrame& frame) {
+      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(); });
+    });
   }
 
   /// @brief The current combiner.
@@ -110,7 +122,13 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
       if (frame.Destroyed) {
         return result;
       }
-      const bool goOn = Combiner(&result, peerResult);
+      // The default combiner's effect is known, so it is applied without a call. SetCombiner
+      // may run in a slot, so the test is made after every slot.
+      if (mi_DefaultCombining) {
+        result = R();
+        continue;
+      }
+      const bool goOn = tCombiner::template Call<R*, R>(mi_Combine, &result, peerResult);
       if (frame.Destroyed || !goOn) {
         return result;
       }
@@ -120,6 +138,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   tCombiner Combiner;
   R InitialResult{};
+  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
+  typename tCombiner::cResolved mi_Combine;
+  bool mi_DefaultCombining = true;
 };
 
 }  // namespace event

@@ -2,6 +2,8 @@
 #ifndef EVENT_SLOT_H
 #define EVENT_SLOT_H
 
+#include <type_traits>
+
 #include "event_base.h"
 #include "functor.h"
 
@@ -33,43 +35,43 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @param name Kept, not copied; used only when the handler is bound.
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+      : tBase(0, kUninitializedName, R()), Handler(object, member) {
+    Bind(name, sizeof...(P));
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
   template <class T, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...) const, const char* name)
-      : tBase(0, kUninitializedName, R()) {
-    Bind(cMemberFunctor<T, R, A1, A2, A3, A4, A5>(object, member), name);
+      : tBase(0, kUninitializedName, R()), Handler(object, member) {
+    Bind(name, sizeof...(P));
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
-  bool IsValid() final { return Handler.IsBound(); }
+  bool IsValid() final { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4, a5); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5); });
   }
   /// @brief Runs the handler with four arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3, a4); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4>(a1, a2, a3, a4); });
   }
   /// @brief Runs the handler with three arguments.
   R Invoke(A1 a1, A2 a2, A3 a3) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2, a3); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3>(a1, a2, a3); });
   }
   /// @brief Runs the handler with two arguments.
   R Invoke(A1 a1, A2 a2) final {
-    return this->Gate([&](tFrame&) { return Handler(a1, a2); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1, A2>(a1, a2); });
   }
   /// @brief Runs the handler with one argument.
   R Invoke(A1 a1) final {
-    return this->Gate([&](tFrame&) { return Handler(a1); });
+    return this->Gate([&](tFrame&) { return CallHandler<A1>(a1); });
   }
   /// @brief Runs the handler without arguments.
   R Invoke() final {
-    return this->Gate([&](tFrame&) { return Handler(); });
+    return this->Gate([&](tFrame&) { return CallHandler<>(); });
   }
 
   /// @brief The holder of the handler.
@@ -78,14 +80,48 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
  private:
   static constexpr const char* kUninitializedName = "Uninitialized-Slot";
 
-  void Bind(const tHandler& handler, const char* name) {
-    Handler = handler;
-    if (Handler.IsBound() && name != nullptr) {
+  void Bind(const char* name, std::size_t arity) {
+    mi_Resolved = Handler.Resolve(static_cast<std::int32_t>(arity));
+    mi_Bound = Handler.IsBound();
+    if (mi_Bound && name != nullptr) {
       this->Name = name;
     }
   }
 
-  tHandler Handler;
+  // The handler never changes after construction and holds only a member binding of the bound
+  // function's arity, so every other arity finds nothing, and that one always finds the same.
+  template <class... P>
+  R CallHandler(P... args) const {
+    return mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
+               ? tHandler::template Call<P...>(mi_Resolved, args...)
+               : R();
+  }
+
+  // The handler, bound where it lives by the binding step of cMemberFunctor: building a
+  // cMemberFunctor and copying it in would cost several times the binding itself.
+  class cBoundHandler final : public tHandler {
+   public:
+    template <class T, class... P>
+    cBoundHandler(T* object, R (T::*member)(P...)) {
+      Bind<T, P...>(object, member);
+    }
+    template <class T, class... P>
+    cBoundHandler(T* object, R (T::*member)(P...) const) {
+      Bind<T, P...>(object, member);
+    }
+
+   private:
+    template <class T, class... P, class TMember>
+    void Bind(T* object, TMember member) {
+      static_assert(std::is_constructible_v<cMemberFunctor<T, R, A1, A2, A3, A4, A5>, T*, TMember>,
+                    "the handler takes other arguments than the slot's family passes");
+      this->template BindObjectMember<T, P...>(object, member);
+    }
+  };
+
+  cBoundHandler Handler;
+  typename tHandler::cResolved mi_Resolved;
+  bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
 };
 
 }  // namespace event

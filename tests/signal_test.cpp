@@ -76,6 +76,47 @@ TEST_F(Signal, DefaultCombinerCallsEveryPeerInOrderAndReturnsZero) {
   EXPECT_EQ(Log, (tNames{"A(3)", "B(3)", "C(3)"}));
 }
 
+// Until SetCombiner is called the signal applies DefaultCombiner's known effect without calling
+// it; that must not be told apart from the same binding set and called, also when a slot
+// replaces the combiner halfway through.
+TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
+  struct cCase {
+    const char* Name;
+    bool SwitchMidway;
+    int Result;
+    tNames Log;
+  };
+  const cCase cases[] = {
+      {"default throughout", false, 0, {"X(4)", "Y(4)", "Z(4)"}},
+      {"summing from Y on", true, 50, {"X(4)", "Y(4)", "+20", "Z(4)", "+30"}},
+  };
+  for (const cCase& test : cases) {
+    for (const bool setExplicitly : {false, true}) {
+      SCOPED_TRACE(std::string(test.Name) + (setExplicitly ? ", set with SetCombiner" : ""));
+      Log.clear();
+      tSignal emitter("Emitter");
+      cRecordingSlot x{"X", Log, 10};
+      cRecordingSlot y{"Y", Log, 20};
+      cRecordingSlot z{"Z", Log, 30};
+      for (cRecordingSlot* slot : {&x, &y, &z}) {
+        emitter.Connect(&slot->Slot, true);
+      }
+      if (setExplicitly) {
+        emitter.SetCombiner(
+            event::cMemberFunctor<tSignal, bool, int*, int>(&emitter, &tSignal::DefaultCombiner),
+            0);
+      }
+      if (test.SwitchMidway) {
+        y.Recorder.Action = [&] {
+          emitter.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 5);
+        };
+      }
+      EXPECT_EQ(emitter.Invoke(4), test.Result);
+      EXPECT_EQ(Log, test.Log);
+    }
+  }
+}
+
 TEST_F(Signal, ACombinerThatAnswersFalseEndsTheEmissionWithItsRunningResult) {
   LinkAll();
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 100);

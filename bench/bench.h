@@ -1,0 +1,67 @@
+// What the benchmarks of every library share: the handler's work, the sizes and the case names.
+#ifndef EVENT_BENCH_BENCH_H
+#define EVENT_BENCH_BENCH_H
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+// The trivial work of every handler of every library: a running total keeps the call from being
+// optimised away, and the argument comes back for the combiners to fold.
+struct cWork {
+  int Add(int value) {
+    Total += value;
+    return value;
+  }
+  int Total = 0;
+};
+
+// The combiner of the summing cases, written once for every library that folds results.
+inline int Sum(int running, int result) { return running + result; }
+
+// The same as a combiner over a range of slot results, the form Boost and libsigc++ take.
+struct cSumOfResults {
+  using result_type = int;
+  template <class TIterator>
+  int operator()(TIterator first, TIterator last) const {
+    int sum = 0;
+    for (; first != last; ++first) {
+      sum = Sum(sum, *first);
+    }
+    return sum;
+  }
+};
+
+// The measured loop of every emission case: @p emit called with a changing int argument.
+template <class TEmit>
+void EmitLoop(benchmark::State& state, TEmit emit) {
+  int value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(emit(++value));
+  }
+}
+
+// The churn case connects one slot to a signal that already has this many.
+constexpr int kChurnBase = 16;
+
+inline void EmitSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1)->Arg(8)->Arg(64)->Arg(512);
+}
+
+inline void ScalingSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
+}
+
+}  // namespace bench
+
+// Each library names its cases "<case>/<library>[/<N>]"; bench/report.py reads these names.
+#define BENCH_EMIT(library, function) \
+  BENCHMARK(function)->Name("Emit/" library)->Apply(bench::EmitSizes)
+#define BENCH_EMIT_SUM(library, function) \
+  BENCHMARK(function)->Name("EmitSum/" library)->Apply(bench::EmitSizes)
+#define BENCH_CHURN(library, function) BENCHMARK(function)->Name("Churn/" library)
+#define BENCH_LIFETIME(library, function) BENCHMARK(function)->Name("Lifetime/" library)
+#define BENCH_SCALING(library, function) \
+  BENCHMARK(function)->Name("Scaling/" library)->Apply(bench::ScalingSizes)
+
+#endif

@@ -1,0 +1,24 @@
+// The handler class of the raw floor, compiled apart from the loops that call it.
+#include "raw_floor.h"
+
+#include "bench.h"
+
+namespace bench {
+
+namespace {
+class cHandler final : public iHandler {
+ public:
+  int Call(int value) override { return mi_Work.Add(value); }
+
+ private:
+  cWork mi_Work;
+};
+}  // namespace
+
+iHandler* NewHandlers(int count) { return new cHandler[static_cast<unsigned>(count)]; }
+void DeleteHandlers(iHandler* handlers) { delete[] static_cast<cHandler*>(handlers); }
+iHandler* HandlerAt(iHandler* handlers, int position) {
+  return static_cast<cHandler*>(handlers) + position;
+}
+
+}  // namespace bench

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Turns one run of event_bench (Google Benchmark JSON) into a Markdown page and a plot.
+
+Every figure is the median of the run's repetitions, and every ratio compares two figures of
+the same run, since absolute times on a shared machine mean little.
+
+Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT]
+"""
+
+import argparse
+import json
+import os
+import statistics
+from collections import defaultdict
+
+import matplotlib
+import matplotlib.ticker
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+LIBRARIES = [
+    ("event", "event (this library)"),
+    ("sigc", "libsigc++ 3"),
+    ("qt", "Qt 5, direct connection"),
+    ("boost", "Boost.Signals2"),
+    ("function", "std::vector<std::function>"),
+    ("raw", "raw floor (virtual calls)"),
+]
+NAMES = dict(LIBRARIES)
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# (label, case, N, peer, minimum of peer/ours) and, for the raw floor, a maximum of ours/raw.
+FASTER = [
+    ("emit, 1 slot", "Emit", 1, [("sigc", 4.0), ("qt", 2.0), ("boost", 5.0)]),
+    ("emit, 64 slots, summing combiner", "EmitSum", 64,
+     [("sigc", 1.0), ("qt", 2.5), ("boost", 4.0)]),
+    ("emit, 512 slots", "Emit", 512, [("sigc", 1.2), ("qt", 3.0), ("boost", 4.0)]),
+    ("connect + destroy churn (16 connected)", "Churn", None,
+     [("sigc", 4.0), ("qt", 3.0), ("boost", 4.0)]),
+]
+FLOOR = [
+    ("emit, 64 slots, summing combiner", "EmitSum", 64, 2.5),
+    ("emit, 64 slots, default combiner", "Emit", 64, 2.0),
+]
+
+
+def Load(path):
+    with open(path, encoding="utf-8") as file:
+        data = json.load(file)
+    runs = defaultdict(list)
+    medians = {}
+    for bench in data["benchmarks"]:
+        name = bench.get("run_name", bench["name"])
+        nanoseconds = bench["real_time"] * UNIT_NS[bench.get("time_unit", "ns")]
+        if bench.get("run_type") == "aggregate":
+            if bench.get("aggregate_name") == "median":
+                medians[name] = nanoseconds
+        else:
+            runs[name].append(nanoseconds)
+    for name, times in runs.items():
+        medians.setdefault(name, statistics.median(times))
+    results = {}
+    for name, nanoseconds in medians.items():
+        parts = name.split("/")
+        size = int(parts[2]) if len(parts) > 2 else None
+        results[(parts[0], parts[1], size)] = nanoseconds
+    return data.get("context", {}), results
+
+
+def Figure(value):
+    if value >= 100:
+        return f"{value:.0f}"
+    if value >= 10:
+        return f"{value:.1f}"
+    return f"{value:.2f}"
+
+
+def Libraries(results, case):
+    present = {library for (kind, library, _) in results if kind == case}
+    return [library for library, _ in LIBRARIES if library in present]
+
+
+def Sizes(results, case):
+    return sorted({size for (kind, _, size) in results if kind == case and size is not None})
+
+
+def SweepTable(results, case, per, unit):
+    """ns per slot (or per connection) for each N, with peer/ours below each figure."""
+    sizes = Sizes(results, case)
+    lines = ["| library | " + " | ".join(f"N = {size}" for size in sizes) + " |",
+             "|---|" + "---|" * len(sizes)]
+    for library in Libraries(results, case):
+        cells = []
+        for size in sizes:
+            time = results.get((case, library, size))
+            ours = results.get((case, "event", size))
+            if time is None:
+                cells.append("-")
+                continue
+            cell = Figure(time / (size if per else 1))
+            if library != "event" and ours:
+                cell += f" ({time / ours:.2f}x)"
+            cells.append(cell)
+        lines.append(f"| {NAMES[library]} | " + " | ".join(cells) + " |")
+    return [f"ns per {unit}; in brackets: that library's time over ours (above 1: ours is faster)."
+            "", ""] + lines
+
+
+def SingleTable(results, case, unit):
+    lines = [f"| library | ns per {unit} | time over ours |", "|---|---|---|"]
+    ours = results.get((case, "event", None))
+    for library in Libraries(results, case):
+        time = results[(case, library, None)]
+        ratio = f"{time / ours:.2f}x" if ours and library != "event" else "-"
+        lines.append(f"| {NAMES[library]} | {Figure(time)} | {ratio} |")
+    return lines
+
+
+def ScalingGrowth(results):
+    lines = ["| library | ns per connection at N = 10000 over N = 10 |", "|---|---|"]
+    for library in Libraries(results, "Scaling"):
+        small = results.get(("Scaling", library, 10))
+        large = results.get(("Scaling", library, 10000))
+        if small and large:
+            lines.append(f"| {NAMES[library]} | {(large / 10000) / (small / 10):.2f}x |")
+    return lines
+
+
+def TimeoutTable(results):
+    sizes = Sizes(results, "Timeout")
+    variants = [("off", "timeout off"),
+                ("stepping", "timeout on, a clock that only counts"),
+                ("wall", "timeout on, the wall clock")]
+    lines = ["| gate | " + " | ".join(f"N = {size}, ns per emission" for size in sizes) + " |",
+             "|---|" + "---|" * len(sizes)]
+    for key, label in variants:
+        cells = [Figure(results[("Timeout", key, size)]) if ("Timeout", key, size) in results
+                 else "-" for size in sizes]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    clock = results.get(("Timeout", "clock-read", None))
+    if clock is not None:
+        lines += ["", f"One read of the wall clock alone: {Figure(clock)} ns."]
+    return lines
+
+
+def Targets(results):
+    lines = ["| case | against | target | measured | met |", "|---|---|---|---|---|"]
+    verdicts = []
+    for label, case, size, peers in FASTER:
+        ours = results.get((case, "event", size))
+        for peer, minimum in peers:
+            time = results.get((case, peer, size))
+            if ours is None or time is None:
+                continue
+            ratio = time / ours
+            met = ratio >= minimum
+            verdicts.append(met)
+            lines.append(f"| {label} | {NAMES[peer]} | {minimum:.1f}x faster | "
+                         f"{ratio:.2f}x faster | {'yes' if met else 'no'} |")
+    for label, case, size, maximum in FLOOR:
+        ours = results.get((case, "event", size))
+        raw = results.get((case, "raw", size))
+        if ours is None or raw is None:
+            continue
+        ratio = ours / raw
+        met = ratio <= maximum
+        verdicts.append(met)
+        lines.append(f"| {label} | {NAMES['raw']} | at most {maximum:.1f}x its time | "
+                     f"{ratio:.2f}x its time | {'yes' if met else 'no'} |")
+    small = results.get(("Scaling", "event", 10))
+    large = results.get(("Scaling", "event", 10000))
+    if small and large:
+        growth = (large / 10000) / (small / 10)
+        verdicts.append(growth <= 1.5)
+        lines.append("| connect scaling, creation-order destruction | itself at N = 10 | "
+                     f"at most 1.5x per connection at N = 10000 | {growth:.2f}x | "
+                     f"{'yes' if growth <= 1.5 else 'no'} |")
+    lines += ["", f"{sum(verdicts)} of {len(verdicts)} targets met."]
+    return lines
+
+
+def Plot(results, path):
+    cases = [(case, title) for case, title in
+             [("Emit", "emission, each library's own result"),
+              ("EmitSum", "emission, summing combiner")] if Sizes(results, case)]
+    figure, axes = plt.subplots(1, len(cases), figsize=(6 * len(cases), 4.5), squeeze=False)
+    for axis, (case, title) in zip(axes[0], cases):
+        for library in Libraries(results, case):
+            sizes = [size for size in Sizes(results, case) if (case, library, size) in results]
+            axis.plot(sizes, [results[(case, library, size)] / size for size in sizes],
+                      marker="o", label=NAMES[library])
+        axis.set_xscale("log", base=2)
+        axis.set_xticks(Sizes(results, case), [str(size) for size in Sizes(results, case)])
+        axis.xaxis.set_minor_locator(matplotlib.ticker.NullLocator())
+        axis.set_yscale("log")
+        axis.set_xlabel("N, slots connected")
+        axis.set_ylabel("ns per slot call (median)")
+        axis.set_title(title)
+        axis.grid(True, which="both", alpha=0.3)
+    axes[0][0].legend(fontsize=8)
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+
+
+def Page(context, results, command, run, plot, profile):
+    reps = context.get("num_cpus")
+    lines = ["# Benchmarks", "",
+             "This library against the signal libraries users would pick instead, measured in one "
+             "run on one pinned CPU. Each figure is the median of the run's repetitions; compare "
+             "the ratios rather than the absolute times, which depend on the machine and its load.",
+             "",
+             f"Made by `{command}`, which ran:", "", "```sh", run, "```", "",
+             f"Run of {context.get('date', '?')} on a machine with {reps} CPUs at "
+             f"{context.get('mhz_per_cpu', '?')} MHz; g++ -O2 (preset `bench`).", "",
+             "## Targets", ""] + Targets(results) + (
+                 ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
+                 if profile else []) + [
+             "", "## Emission", "",
+             "A signal with N member-function slots that add their argument to a total, emitted "
+             "with one int. Each library returns what it returns by default (this library: its "
+             "default combiner; libsigc++, Qt, Boost and the plain loops: the last result).", "",
+             f"![ns per slot call against N]({plot})", ""] + SweepTable(
+                 results, "Emit", True, "slot call") + [
+             "", "### Summing combiner", "",
+             "The same, with results folded by a summing combiner (this library: `SetCombiner` "
+             "with a free function; libsigc++: an accumulator; Boost: a combiner; the loops: a "
+             "sum). Qt has no combiner, so its row repeats its plain emission.", ""] + SweepTable(
+                 results, "EmitSum", True, "slot call") + [
+             "", "## Connect + destroy churn", "",
+             "One slot connected to a signal that already has 16 and destroyed again. This "
+             "library and libsigc++ create and destroy the receiving object (a slot; a trackable "
+             "object); Boost destroys a scoped_connection, Qt disconnects its connection from a "
+             "receiver that lives on, the plain loops erase the entry.", ""] + SingleTable(
+                 results, "Churn", "cycle") + [
+             "", "## Construct + destroy an empty signal and a slot", ""] + SingleTable(
+                 results, "Lifetime", "pair") + [
+             "", "The raw floor's handler class is hidden from the calling code, so it is "
+             "created with new.", "", "## Connect scaling", "",
+             "N slots connected at the end of one signal, then destroyed in creation order; ns "
+             "per connection (connect plus destroy). The plain loops erase from the front, which "
+             "shifts the rest.", ""] + SweepTable(results, "Scaling", True, "connection") + [
+             ""] + ScalingGrowth(results) + [
+             "", "## The gate's timeout", "",
+             "This library alone: a signal whose timeout is off against one whose timeout is on, "
+             "with clocks that move past the timeout at every read, so every emission does its "
+             "whole work.", ""] + TimeoutTable(results)
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("results")
+    parser.add_argument("page")
+    parser.add_argument("plot")
+    parser.add_argument("--command", default="./bench/run.sh")
+    parser.add_argument("--run", default="")
+    args = parser.parse_args()
+    context, results = Load(args.results)
+    Plot(results, args.plot)
+    plot = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.page)))
+    # A hand-written profile of the missed targets, kept beside the page, is linked from it.
+    profile = "profile.md"
+    if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(args.page)), profile)):
+        profile = None
+    with open(args.page, "w", encoding="utf-8") as page:
+        page.write(Page(context, results, args.command.strip(), args.run, plot, profile))
+
+
+if __name__ == "__main__":
+    main()

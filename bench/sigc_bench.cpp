@@ -1,0 +1,73 @@
+// libsigc++ 3: member-function slots on trackable objects, which disconnect when destroyed.
+#include <sigc++/sigc++.h>
+
+#include <optional>
+#include <vector>
+
+#include "bench.h"
+
+namespace {
+
+struct cTrackedWork : sigc::trackable, bench::cWork {};
+
+using tSignal = sigc::signal<int(int)>;
+using tSumSignal = tSignal::accumulated<bench::cSumOfResults>;
+
+template <class TSignal>
+void Wire(TSignal& signal, cTrackedWork& work) {
+  signal.connect(sigc::mem_fun(work, &cTrackedWork::Add));
+}
+
+template <class TSignal>
+void Emit(benchmark::State& state) {
+  std::vector<cTrackedWork> works(static_cast<std::size_t>(state.range(0)));
+  TSignal signal;
+  for (auto& work : works) {
+    Wire(signal, work);
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal(value); });
+}
+BENCH_EMIT("sigc", Emit<tSignal>);
+BENCH_EMIT_SUM("sigc", Emit<tSumSignal>);
+
+void Churn(benchmark::State& state) {
+  std::vector<cTrackedWork> works(bench::kChurnBase);
+  tSignal signal;
+  for (auto& work : works) {
+    Wire(signal, work);
+  }
+  std::optional<cTrackedWork> extra;
+  for (auto _ : state) {
+    extra.emplace();
+    Wire(signal, *extra);
+    extra.reset();
+  }
+}
+BENCH_CHURN("sigc", Churn);
+
+void Lifetime(benchmark::State& state) {
+  for (auto _ : state) {
+    tSignal signal;
+    cTrackedWork work;
+    benchmark::DoNotOptimize(&signal);
+    benchmark::DoNotOptimize(&work);
+  }
+}
+BENCH_LIFETIME("sigc", Lifetime);
+
+void Scaling(benchmark::State& state) {
+  std::vector<std::optional<cTrackedWork>> works(static_cast<std::size_t>(state.range(0)));
+  tSignal signal;
+  for (auto _ : state) {
+    for (auto& work : works) {
+      work.emplace();
+      Wire(signal, *work);
+    }
+    for (auto& work : works) {
+      work.reset();
+    }
+  }
+}
+BENCH_SCALING("sigc", Scaling);
+
+}  // namespace
