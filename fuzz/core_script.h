@@ -279,7 +279,10 @@ inline int DescribeNeed(bool isSignal, const std::string& name,
 inline std::string TraceCall(int serial, const int* args, int count) {
   std::string line = "  handler of #" + std::to_string(serial) + "(";
   for (int i = 0; i < count; ++i) {
-    line += (i > 0 ? "," : "") + std::to_string(args[i]);
+    if (i > 0) {
+      line += ',';
+    }
+    line += std::to_string(args[i]);
   }
   return line + ")";
 }
