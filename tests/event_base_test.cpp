@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <type_traits>
 
@@ -171,6 +172,8 @@ struct cAdmissionCase {
   int To;
   bool Linked;
 };
+
+void PrintTo(const cAdmissionCase& c, std::ostream* out) { *out << c.Name; }
 
 // 0, 1: signals; 2, 3: valid slots; 4: a slot without handler.
 class Admission : public ::testing::TestWithParam<cAdmissionCase> {

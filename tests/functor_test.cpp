@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ const cBindingCase kBindings[] = {
      ""},
     {"NullVirtualObject", [] { return tHolder(tVirtual(nullptr, &cVirtualBase::Get)); }, 0, 0, ""},
 };
+
+void PrintTo(const cBindingCase& c, std::ostream* out) { *out << c.Name; }
 
 class FunctorBinding : public ::testing::TestWithParam<cBindingCase> {
  protected:
