@@ -143,24 +143,6 @@ class cEventBase {
     Peers.Clear();
   }
 
-  /// @brief True if @p peer is in this endpoint's list; then @p position is its place.
-  bool IsConnected(const cEventBase* peer, std::size_t& position) const {
-    return Peers.Find(peer, position);
-  }
-
-  /// @brief Erases @p peer from this endpoint's own list, if it is there.
-  void RemovePeer(const cEventBase* peer) {
-    std::size_t position = 0;
-    if (!IsConnected(peer, position)) {
-      return;
-    }
-    Peers.EraseAt(position);
-    if (mp_Frame != nullptr) {
-      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
-      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
-    }
-  }
-
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
@@ -189,10 +171,19 @@ class cEventBase {
 
   class cBusyScope {
    public:
+// The frame outlives its registration on every path: the destructor below unregisters it, or
+// the endpoint is gone. g++ cannot see the second case and warns about the store.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     cBusyScope(cEventBase& endpoint, cCallFrame& frame) : mi_Endpoint(endpoint), mi_Frame(frame) {
       mi_Endpoint.Busy = true;
       mi_Endpoint.mp_Frame = &mi_Frame;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     ~cBusyScope() {
@@ -206,6 +197,26 @@ class cEventBase {
     cEventBase& mi_Endpoint;
     cCallFrame& mi_Frame;
   };
+
+  // The list-changing operations are private: Connect asks only one list whether a pair is
+  // linked, which holds only while nothing outside this class can make the two lists differ.
+  /// @brief True if @p peer is in this endpoint's list; then @p position is its place.
+  bool IsConnected(const cEventBase* peer, std::size_t& position) const {
+    return Peers.Find(peer, position);
+  }
+
+  /// @brief Erases @p peer from this endpoint's own list, if it is there.
+  void RemovePeer(const cEventBase* peer) {
+    std::size_t position = 0;
+    if (!IsConnected(peer, position)) {
+      return;
+    }
+    Peers.EraseAt(position);
+    if (mp_Frame != nullptr) {
+      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
+      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
+    }
+  }
 
   cEventBase(int isSignal, const char* name, R busyResult)
       : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}

@@ -26,10 +26,6 @@ template <class R, class A1, class A2, class A3, class A4, class A5>
 class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
-  // Every peer of a signal is a slot: Connect links only a signal with a slot, and the base
-  // admits no kind of endpoint besides these two. Calling through the slot's own class reaches
-  // its final Invoke without a virtual call, so the slot's gate and handler inline here.
-  using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
 
  public:
   /// @brief The holder type of a combiner.
@@ -60,40 +56,36 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief Emits with five arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(
-          frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4, a5); });
+      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4, a5); });
     });
   }
   /// @brief Emits with four arguments.
   R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame,
-                  [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4); });
+      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4); });
     });
   }
   /// @brief Emits with three arguments.
   R Invoke(A1 a1, A2 a2, A3 a3) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3); });
+      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3); });
     });
   }
   /// @brief Emits with two arguments.
   R Invoke(A1 a1, A2 a2) override {
     return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2); });
+      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2); });
     });
   }
   /// @brief Emits with one argument.
   R Invoke(A1 a1) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1); });
-    });
+    return this->Gate(
+        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1); }); });
   }
   /// @brief Emits without arguments.
   R Invoke() override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(); });
-    });
+    return this->Gate(
+        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(); }); });
   }
 
   /// @brief The current combiner.
@@ -103,7 +95,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
 
  private:
   static R DefaultBusyResult() {
-    if constexpr (std::is_constructible_v<R, int>) {
+    // One only where an int is a value of R by plain conversion: a vector of one element, say,
+    // would be a result that no slot gave.
+    if constexpr (std::is_convertible_v<int, R>) {
       return R(1);
     } else {
       return R();

@@ -47,30 +47,30 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
-  bool IsValid() final { return mi_Bound; }
+  bool IsValid() override { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5); });
   }
   /// @brief Runs the handler with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) final {
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4>(a1, a2, a3, a4); });
   }
   /// @brief Runs the handler with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) final {
+  R Invoke(A1 a1, A2 a2, A3 a3) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3>(a1, a2, a3); });
   }
   /// @brief Runs the handler with two arguments.
-  R Invoke(A1 a1, A2 a2) final {
+  R Invoke(A1 a1, A2 a2) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2>(a1, a2); });
   }
   /// @brief Runs the handler with one argument.
-  R Invoke(A1 a1) final {
+  R Invoke(A1 a1) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1>(a1); });
   }
   /// @brief Runs the handler without arguments.
-  R Invoke() final {
+  R Invoke() override {
     return this->Gate([&](tFrame&) { return CallHandler<>(); });
   }
 

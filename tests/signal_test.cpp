@@ -61,6 +61,34 @@ TEST_F(Signal, StartsValidWithBusyResultOneAndTheDefaultCombiner) {
   EXPECT_STREQ(tSignal(nullptr).GetName(), "");
 }
 
+// One is a busy result only where an int converts to R; a vector of one element would be a
+// result that no slot gave.
+TEST(SignalBusyResult, IsOneOnlyWhereAnIntConvertsToTheResultType) {
+  EXPECT_EQ(event::cSignal<double>("Double").GetBusyResult(), 1.0);
+  EXPECT_EQ(event::cSignal<bool>("Bool").GetBusyResult(), true);
+
+  using tVector = std::vector<int>;
+  event::cSignal<tVector> signal("Vector");
+  EXPECT_EQ(signal.GetBusyResult(), tVector{});
+  struct cReentrant {
+    event::cSignal<tVector>* Signal;
+    tVector Seen{-1};
+    tVector OnCall() {
+      Seen = Signal->Invoke();
+      return {5};
+    }
+  } reentrant{&signal};
+  event::cSlot<tVector> slot(&reentrant, &cReentrant::OnCall, "Reentrant");
+  signal.Connect(&slot, true);
+  signal.SetCombiner(event::cFreeFunctor<bool, tVector*, tVector>(+[](tVector* all, tVector one) {
+                       all->insert(all->end(), one.begin(), one.end());
+                       return true;
+                     }),
+                     tVector{});
+  EXPECT_EQ(signal.Invoke(), tVector{5});
+  EXPECT_EQ(reentrant.Seen, tVector{});
+}
+
 TEST_F(Signal, WithoutPeersReturnsTheInitialResultAndNeverCombines) {
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 77);
   EXPECT_EQ(signal.Invoke(1), 77);

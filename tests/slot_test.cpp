@@ -128,4 +128,37 @@ TEST(Slot, ADerivedClassBindsItsOwnPrivateHandler) {
   EXPECT_EQ(counter.Calls, 1);
 }
 
+// Wraps the one-argument call of its base, as outside code does to decorate a slot.
+class cScalingSlot final : public tSlot {
+ public:
+  using tSlot::Invoke;
+  cScalingSlot(cRecorder* recorder, const char* name) : tSlot(recorder, &cRecorder::On1, name) {}
+  int Invoke(int a1) override { return tSlot::Invoke(a1) * 100; }
+};
+
+TEST(Slot, ConnectAndEmissionReachTheOperationsADerivedClassReplaces) {
+  std::vector<std::string> log;
+  cRecorder recorder("R", log, 7);
+  test::cValidityProbe probe(&recorder, "Probe");
+  cScalingSlot scaling(&recorder, "Scaling");
+  test::tSignal signal("Signal");
+
+  probe.Valid = false;
+  EXPECT_FALSE(signal.Connect(&probe, true));
+  EXPECT_EQ(probe.Asked, 1);
+  probe.Valid = true;
+  EXPECT_TRUE(probe.Connect(&signal, true));
+  EXPECT_EQ(probe.Asked, 2);
+  EXPECT_TRUE(signal.Connect(&scaling, true));
+
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* sum, int result) {
+                       *sum += result;
+                       return true;
+                     }),
+                     0);
+  EXPECT_EQ(signal.Invoke(1), 7 + 700);
+  EXPECT_EQ(signal.Invoke(1, 2), 0);
+  EXPECT_EQ(log, (tNames{"R(1)", "R(1)"}));
+}
+
 }  // namespace
