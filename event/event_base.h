@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "fwd.h"
 #include "peer_list.h"
+#include "traits.h"
 
 namespace event {
 
@@ -45,9 +46,18 @@ class cEventBase {
   /// @brief Sets the minimum interval between calls and the result of a call that comes sooner.
   /// @param milliseconds The interval; 0 switches the interval test off.
   /// @param blockedResult What a call refused by the interval test returns.
-  void SetTimeout(std::uint32_t milliseconds, R blockedResult) {
+  template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
+  void SetTimeout(std::uint32_t milliseconds,
+                  typename detail::cIdentity<TResult>::tType blockedResult) {
     Timeout = milliseconds;
     BlockedResult = blockedResult;
+  }
+
+  /// @brief Sets the minimum interval between calls; a call that comes sooner does nothing.
+  /// @param milliseconds The interval; 0 switches the interval test off.
+  template <class TResult = R, std::enable_if_t<std::is_void_v<TResult>, int> = 0>
+  void SetTimeout(std::uint32_t milliseconds) {
+    Timeout = milliseconds;
   }
 
   /// @brief Links this endpoint and @p peer both ways, at the end or at the front of each list.
@@ -72,6 +82,35 @@ class cEventBase {
     peer->InsertPeer(this, atEnd);
     InsertPeer(peer, atEnd);
     return true;
+  }
+
+  /// @brief Removes the link between this endpoint and @p peer from both lists.
+  ///
+  /// Safe during an emission of either side: a slot unlinked before its turn is not called.
+  /// @return True when there was a link.
+  bool Disconnect(cEventBase* peer) {
+    if (peer == nullptr) {
+      return false;
+    }
+    const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
+    cEventBase& shorter = mineIsShorter ? *this : *peer;
+    std::size_t position = 0;
+    if (!shorter.IsConnected(mineIsShorter ? peer : this, position)) {
+      return false;
+    }
+    shorter.ErasePeerAt(position);
+    (mineIsShorter ? *peer : *this).RemovePeer(&shorter);
+    return true;
+  }
+
+  /// @brief Removes every link of this endpoint, from both sides.
+  void DisconnectAll() {
+    // From the back, where erasing moves nothing; each step erases the entry it read.
+    while (Peers.Size() > 0) {
+      const std::size_t last = Peers.Size() - 1;
+      Peers[last]->RemovePeer(this);
+      ErasePeerAt(last);
+    }
   }
 
   /// @brief Writes "<Signal|Slot> <Name> is connected to: " and the peers' names separated by
@@ -116,13 +155,13 @@ class cEventBase {
   /// @brief Minimum interval between calls in milliseconds; 0 when the interval test is off.
   std::uint32_t GetTimeout() const { return Timeout; }
   /// @brief Result of a call refused by the interval test.
-  R GetBlockedResult() const { return BlockedResult; }
+  R GetBlockedResult() const { return Substitute(BlockedResult); }
   /// @brief Clock reading of the last call that reached the interval test, blocked or not.
   double GetLastCallMs() const { return LastCallMs; }
   /// @brief True while one of this endpoint's `Invoke` operations is running.
   bool IsBusy() const { return Busy; }
   /// @brief Result of a call that arrives while the endpoint is busy.
-  R GetBusyResult() const { return BusyResult; }
+  R GetBusyResult() const { return Substitute(BusyResult); }
 
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
@@ -150,14 +189,14 @@ class cEventBase {
   template <class TWork>
   R Gate(TWork&& work) {
     if (Busy) {
-      return BusyResult;
+      return Substitute(BusyResult);
     }
     if (Timeout != 0) {
       const double now = ReadClockMs();
       const bool blocked = static_cast<double>(Timeout) + LastCallMs > now;
       LastCallMs = now;
       if (blocked) {
-        return BlockedResult;
+        return Substitute(BlockedResult);
       }
     }
     cCallFrame frame;
@@ -208,9 +247,13 @@ class cEventBase {
   /// @brief Erases @p peer from this endpoint's own list, if it is there.
   void RemovePeer(const cEventBase* peer) {
     std::size_t position = 0;
-    if (!IsConnected(peer, position)) {
-      return;
+    if (IsConnected(peer, position)) {
+      ErasePeerAt(position);
     }
+  }
+
+  // A running emission's places follow the erasure, so that it neither skips nor repeats a peer.
+  void ErasePeerAt(std::size_t position) {
     Peers.EraseAt(position);
     if (mp_Frame != nullptr) {
       mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
@@ -218,8 +261,17 @@ class cEventBase {
     }
   }
 
-  cEventBase(int isSignal, const char* name, R busyResult)
+  using tStored = detail::tStored<R>;
+
+  cEventBase(int isSignal, const char* name, tStored busyResult)
       : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}
+
+  // A substitute result as R; a family without a result has nothing to answer.
+  static R Substitute(const tStored& value) {
+    if constexpr (!std::is_void_v<R>) {
+      return value;
+    }
+  }
 
   static char* Append(char* end, const char* text) {
     const std::size_t length = std::strlen(text);
@@ -239,10 +291,10 @@ class cEventBase {
   int IsSignal;
   const char* Name;
   std::uint32_t Timeout = 0;
-  R BlockedResult{};
+  tStored BlockedResult{};
   double LastCallMs = 0.0;
   bool Busy = false;
-  R BusyResult;
+  tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
 };
 

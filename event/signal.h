@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "combiner.h"
 #include "event_base.h"
 #include "functor.h"
 #include "slot.h"
@@ -11,46 +12,30 @@
 namespace event {
 
 /// @brief A signal: an emission calls every linked slot in list order with the same arguments
-/// and folds their results through the combiner, which may also end the emission early.
+/// and, in a family with a result, folds their results through the combiner, which may also end
+/// the emission early.
 ///
-/// The combiner is called after each slot with a pointer to the running result, which starts at
-/// the initial result, and that slot's result; it answers true to go on. Until `SetCombiner` is
-/// called the signal combines with `DefaultCombiner`. A signal is always valid, busy result 1.
+/// Until `SetCombiner` is called the signal combines with `DefaultCombiner`. A family without a
+/// result (R void) has no combiner: every linked slot runs. A signal is always valid; its busy
+/// result is 1 where an int converts to R, and R's zero value otherwise.
 ///
-/// The list may change during an emission: a slot destroyed meanwhile is not called after its
-/// destruction, every slot still linked is called at most once, a slot connected meanwhile is not
-/// called by this emission, and a signal destroyed by one of its slots ends the emission, which
-/// then returns the running result as it stands. Neither copyable nor movable; destroying it
-/// unlinks it from every slot.
+/// The list may change during an emission: a slot destroyed or disconnected meanwhile is not
+/// called after that, every slot still linked is called at most once, a slot connected meanwhile
+/// is not called by this emission, and a signal destroyed by one of its slots ends the emission,
+/// which then returns the running result as it stands. Neither copyable nor movable; destroying
+/// it unlinks it from every slot.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
+class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>, public detail::cCombining<R> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
 
  public:
-  /// @brief The holder type of a combiner.
-  using tCombiner = cFunctor<bool, R*, R>;
-
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
   explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
-    Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-    mi_Combine = Combiner.Resolve(2);
-  }
-
-  /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
-  /// @param combiner Needs a two-argument binding; without one an emission stops after the first
-  /// slot.
-  void SetCombiner(tCombiner combiner, R initialResult) {
-    Combiner = combiner;
-    mi_Combine = Combiner.Resolve(2);
-    mi_DefaultCombining = false;
-    InitialResult = initialResult;
-  }
-
-  /// @brief The combiner a signal starts with: stores R's zero value and goes on.
-  bool DefaultCombiner(R* result, R /*peerResult*/) {
-    *result = R();
-    return true;
+    if constexpr (!std::is_void_v<R>) {
+      this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
+      this->mi_Combine = this->Combiner.Resolve(2);
+    }
   }
 
   /// @brief Emits with five arguments.
@@ -88,19 +73,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
         [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(); }); });
   }
 
-  /// @brief The current combiner.
-  const tCombiner& GetCombiner() const { return Combiner; }
-  /// @brief The value every emission starts from.
-  R GetInitialResult() const { return InitialResult; }
-
  private:
-  static R DefaultBusyResult() {
+  static detail::tStored<R> DefaultBusyResult() {
     // One only where an int is a value of R by plain conversion: a vector of one element, say,
     // would be a result that no slot gave.
     if constexpr (std::is_convertible_v<int, R>) {
       return R(1);
     } else {
-      return R();
+      return {};
     }
   }
 
@@ -108,33 +88,27 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
   // call nothing of this signal is touched once the frame says it was destroyed.
   template <class TCall>
   R Emit(tFrame& frame, TCall call) {
-    R result = InitialResult;
     frame.End = this->Peers.Size();
-    while (frame.Next < frame.End) {
-      tBase& peer = *this->Peers[frame.Next++];
-      const R peerResult = call(peer);
-      if (frame.Destroyed) {
-        return result;
+    if constexpr (std::is_void_v<R>) {
+      while (frame.Next < frame.End && !frame.Destroyed) {
+        call(*this->Peers[frame.Next++]);
       }
-      // The default combiner's effect is known, so it is applied without a call. SetCombiner
-      // may run in a slot, so the test is made after every slot.
-      if (mi_DefaultCombining) {
-        result = R();
-        continue;
+    } else {
+      R result = this->InitialResult;
+      while (frame.Next < frame.End) {
+        R peerResult = call(*this->Peers[frame.Next++]);
+        if (frame.Destroyed) {
+          return result;
+        }
+        // SetCombiner may run in a slot, so the combiner is looked up after every slot.
+        const bool goOn = this->Combine(result, peerResult);
+        if (frame.Destroyed || !goOn) {
+          return result;
+        }
       }
-      const bool goOn = tCombiner::template Call<R*, R>(mi_Combine, &result, peerResult);
-      if (frame.Destroyed || !goOn) {
-        return result;
-      }
+      return result;
     }
-    return result;
   }
-
-  tCombiner Combiner;
-  R InitialResult{};
-  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
-  typename tCombiner::cResolved mi_Combine;
-  bool mi_DefaultCombining = true;
 };
 
 }  // namespace event
