@@ -33,8 +33,10 @@ class cCallableSlot : public cSlot<R, A1, A2, A3, A4, A5> {
   struct cResultOf<detail::cTypes<P...>> {
     using tType = std::invoke_result_t<F&, P&...>;
   };
-  static constexpr bool kResultFits =
-      kArity < 0 || detail::kResultFits<typename cResultOf<tArgs>::tType, R>;
+  // Asked only of a callable that takes some prefix, so that one that takes none gets one error.
+  using tResult = typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>,
+                                              detail::cIdentity<void>>::tType;
+  static constexpr bool kResultFits = kArity < 0 || detail::kResultFits<tResult, R>;
   static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
 
   // The member that runs the callable, made for the arguments it takes.

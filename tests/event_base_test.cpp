@@ -232,6 +232,37 @@ static_assert(!decltype(cListEditor::CanFind(static_cast<cListEditor*>(nullptr),
                                              std::declval<std::size_t&>()))::value,
               "a derived class can search one list");
 
+TEST(Connections, DisconnectUndoesOneLinkOnBothSidesAndAnswersWhetherThereWasOne) {
+  std::vector<std::string> log;
+  tSignal first("First");
+  tSignal second("Second");
+  cRecordingSlot a("A", log);
+  cRecordingSlot b("B", log);
+  for (tSignal* signal : {&first, &second}) {
+    signal->Connect(&a.Slot, true);
+    signal->Connect(&b.Slot, true);
+  }
+  EXPECT_TRUE(first.Disconnect(&a.Slot));
+  EXPECT_TRUE(b.Slot.Disconnect(&second));
+  EXPECT_FALSE(a.Slot.Disconnect(&first));
+  EXPECT_FALSE(first.Disconnect(&first));
+  EXPECT_FALSE(first.Disconnect(&second));
+  EXPECT_FALSE(first.Disconnect(nullptr));
+  EXPECT_EQ(PeerNames(first), tNames{"B"});
+  EXPECT_EQ(PeerNames(second), tNames{"A"});
+  EXPECT_EQ(PeerNames(a.Slot), tNames{"Second"});
+  EXPECT_EQ(PeerNames(b.Slot), tNames{"First"});
+
+  EXPECT_TRUE(first.Connect(&a.Slot, false));
+  EXPECT_EQ(PeerNames(first), (tNames{"A", "B"}));
+  b.Slot.DisconnectAll();
+  first.Invoke(1);
+  EXPECT_EQ(log, tNames{"A(1)"});
+  EXPECT_EQ(PeerNames(first), tNames{"A"});
+  a.Slot.DisconnectAll();
+  EXPECT_EQ(first.GetPeerCount() + second.GetPeerCount() + a.Slot.GetPeerCount(), 0U);
+}
+
 TEST(Connections, ANullPeerIsRefused) {
   tSignal signal("Signal");
   EXPECT_FALSE(signal.Connect(nullptr, true));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -308,6 +310,143 @@ TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
                       0);
   EXPECT_EQ(Signal->Invoke(1), 5);
   EXPECT_EQ(Log, tNames{"A(1)"});
+}
+
+// Unlinking during an emission follows the rules of destruction: a slot unlinked before its
+// turn is not called, one unlinked in its own call has been called and its result counts, no
+// slot runs twice or is skipped, and one linked again meanwhile waits for the next emission.
+// Each slot returns its own bit, so the sum tells which results were combined.
+TEST_F(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
+  struct cCase {
+    const char* Name;
+    std::function<void()> Action;  // run by B's handler
+    tNames Called;
+    int Sum;
+    tNames Left;
+  };
+  const std::vector<cCase> cases = {
+      {"SignalDisconnectsTheNext",
+       [this] { Signal->Disconnect(&Slots[2]->Slot); },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D"}},
+      {"TheNextDisconnectsItself",
+       [this] { Slots[2]->Slot.Disconnect(Signal); },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D"}},
+      {"ItDisconnectsItself",
+       [this] { Signal->Disconnect(&Slots[1]->Slot); },
+       {"A(1)", "B(1)", "C(1)", "D(1)"},
+       15,
+       {"A", "C", "D"}},
+      {"SlotsBehindDisconnect",
+       [this] {
+         Slots[0]->Slot.Disconnect(Signal);
+         Slots[1]->Slot.DisconnectAll();
+       },
+       {"A(1)", "B(1)", "C(1)", "D(1)"},
+       15,
+       {"C", "D"}},
+      {"TheSignalDisconnectsAll", [this] { Signal->DisconnectAll(); }, {"A(1)", "B(1)"}, 1 + 2, {}},
+      {"TheNextIsLinkedAgainAtTheEnd",
+       [this] {
+         Signal->Disconnect(&Slots[2]->Slot);
+         Signal->Connect(&Slots[2]->Slot, true);
+       },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D", "C"}},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Log.clear();
+    Signal->DisconnectAll();
+    for (std::size_t i = 0; i < Slots.size(); ++i) {
+      RecorderOf(i).Result = 1 << i;
+      Signal->Connect(&Slots[i]->Slot, true);
+    }
+    RecorderOf(1).Action = c.Action;
+    Signal->SetCombiner([](int* sum, int result) { return *sum += result, true; }, 0);
+    EXPECT_EQ(Signal->Invoke(1), c.Sum);
+    EXPECT_EQ(Log, c.Called);
+    EXPECT_EQ(PeerNames(*Signal), c.Left);
+    for (const auto& slot : Slots) {
+      const bool listed =
+          std::find(c.Left.begin(), c.Left.end(), slot->Recorder.Name) != c.Left.end();
+      EXPECT_EQ(slot->Slot.GetPeerCount(), listed ? 1U : 0U) << slot->Recorder.Name;
+    }
+  }
+}
+
+// ---- Families without a result ----
+
+class VoidFamily : public ::testing::Test {
+ protected:
+  using tVoidSignal = event::cSignal<void, int>;
+  std::vector<std::string> Log;
+  tVoidSignal Signal{"Void"};
+  int Reentered = 0;
+  event::cCallableSlot<std::function<void(int)>, void, int> A{
+      [this](int v) { Log.push_back("A" + std::to_string(v)); }, "A"};
+  event::cCallableSlot<std::function<void(int)>, void, int> B{
+      [this](int v) {
+        Log.push_back("B" + std::to_string(v));
+        Signal.Invoke(v + 100);
+        B.Invoke(v + 200);
+      },
+      "B"};
+};
+
+TEST_F(VoidFamily, CallsEverySlotInOrderAndRefusesReentranceAndEarlyCalls) {
+  Signal.Connect(&B, true);
+  Signal.Connect(&A, false);
+  Signal.Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A1", "B1"}));
+  EXPECT_FALSE(Signal.IsBusy());
+
+  test::cFakeClock clock;
+  Signal.SetTimeout(100);
+  clock.Set(1'000);
+  Signal.Invoke(2);
+  clock.Set(1'099);
+  Signal.Invoke(3);
+  clock.Set(1'199);
+  Signal.Invoke(4);
+  EXPECT_EQ(Log, (tNames{"A1", "B1", "A2", "B2", "A4", "B4"}));
+  EXPECT_EQ(Signal.GetLastCallMs(), 1'199);
+  EXPECT_EQ(Signal.GetTimeout(), 100U);
+}
+
+TEST_F(VoidFamily, WithoutArgumentsAndThroughFreeFunctions) {
+  static int calls = 0;
+  event::cSignal<void> signal("NoArguments");
+  event::cSlot<void> slot(
+      +[] { ++calls; }, "Counter");
+  EXPECT_TRUE(signal.Connect(&slot, true));
+  signal.Invoke();
+  signal.Invoke();
+  EXPECT_EQ(calls, 2);
+  char text[100];
+  EXPECT_TRUE(signal.Describe(text, sizeof text));
+  EXPECT_STREQ(text, "Signal NoArguments is connected to: Counter");
+}
+
+TEST(SignalCombiner, AFreeFunctionOrACapturelessLambdaIsACombiner) {
+  std::vector<std::string> log;
+  cRecordingSlot a("A", log, 2);
+  cRecordingSlot b("B", log, 3);
+  tSignal signal("Signal");
+  signal.Connect(&a.Slot, true);
+  signal.Connect(&b.Slot, true);
+  signal.SetCombiner(&SumUntilZero, 10);
+  std::vector<std::string> combinerLog;
+  gCombinerLog = &combinerLog;
+  EXPECT_EQ(signal.Invoke(1), 15);
+  signal.SetCombiner([](int* product, int result) { return *product *= result, true; }, 10);
+  EXPECT_EQ(signal.Invoke(1), 60);
+  EXPECT_TRUE(signal.GetCombiner().IsBound('S', 2));
+  gCombinerLog = nullptr;
 }
 
 }  // namespace

@@ -161,4 +161,54 @@ TEST(Slot, ConnectAndEmissionReachTheOperationsADerivedClassReplaces) {
   EXPECT_EQ(log, (tNames{"R(1)", "R(1)"}));
 }
 
+int Triple(int value) { return value * 3; }
+long TripleByReference(const int& value) { return value * 3; }
+
+struct cTripler {
+  int Triple(int value) { return value * 3; }
+  long TripleConst(const int& value) const { return value * 3; }
+};
+
+// Every form of handler: the record GetHandler shows, the name, and the call only at its arity.
+TEST(Slot, EveryFormOfHandlerAnswersAtItsOwnArity) {
+  cTripler tripler;
+  struct cCase {
+    const char* Name;
+    tSlot* Slot;
+    char Kind;
+  };
+  tSlot member(&tripler, &cTripler::Triple, "Member");
+  tSlot constMember(&tripler, &cTripler::TripleConst, "ConstMember");
+  tSlot method(&tripler, event::Method<&cTripler::Triple>, "Method");
+  tSlot constMethod(&tripler, event::Method<&cTripler::TripleConst>, "ConstMethod");
+  tSlot free(&Triple, "Free");
+  tSlot freeByReference(&TripleByReference, "FreeByReference");
+  tSlot function(event::Function<&Triple>, "Function");
+  tSlot functionByReference(event::Function<&TripleByReference>, "FunctionByReference");
+  for (const cCase& c : {cCase{"Member", &member, 'M'}, cCase{"ConstMember", &constMember, 'M'},
+                         cCase{"Method", &method, 'M'}, cCase{"ConstMethod", &constMethod, 'M'},
+                         cCase{"Free", &free, 'S'}, cCase{"FreeByReference", &freeByReference, 'S'},
+                         cCase{"Function", &function, 'S'},
+                         cCase{"FunctionByReference", &functionByReference, 'S'}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_STREQ(c.Slot->GetName(), c.Name);
+    EXPECT_TRUE(c.Slot->IsValid());
+    EXPECT_TRUE(c.Slot->GetHandler().IsBound(c.Kind, 1));
+    EXPECT_EQ(c.Slot->Invoke(7), 21);
+    EXPECT_EQ(c.Slot->GetHandler()(7), 21);
+    EXPECT_EQ(c.Slot->Invoke(7, 1), 0);
+    EXPECT_EQ(c.Slot->Invoke(), 0);
+  }
+}
+
+TEST(Slot, ANullFunctionOrObjectLeavesItUninitialized) {
+  tSlot nullFree(static_cast<int (*)(int)>(nullptr), "NullFree");
+  tSlot nullMethod(static_cast<cTripler*>(nullptr), event::Method<&cTripler::Triple>, "NullMethod");
+  for (tSlot* slot : {&nullFree, &nullMethod}) {
+    EXPECT_STREQ(slot->GetName(), "Uninitialized-Slot");
+    EXPECT_FALSE(slot->IsValid());
+    EXPECT_EQ(slot->Invoke(7), 0);
+  }
+}
+
 }  // namespace
