@@ -2,6 +2,9 @@
 #ifndef EVENT_COMBINER_H
 #define EVENT_COMBINER_H
 
+#include <type_traits>
+
+#include "binding_tags.h"
 #include "functor.h"
 
 namespace event {
@@ -12,8 +15,9 @@ namespace detail {
 ///
 /// The combiner is called after each slot with a pointer to the running result, which starts at
 /// the initial result, and that slot's result; it answers true to go on. A family without a
-/// result has no combiner: its signals use the empty specialisation below.
-template <class R>
+/// result has no combiner: its signals use the empty specialisation below. TSignal is the
+/// signal class, which makes the emissions for a combiner named at compile time.
+template <class R, class TSignal>
 class cCombining {
  public:
   /// @brief The holder type of a combiner.
@@ -26,6 +30,7 @@ class cCombining {
     Combiner = combiner;
     mi_Combine = Combiner.Resolve(2);
     mi_DefaultCombining = false;
+    mp_Walks = nullptr;
     InitialResult = initialResult;
   }
 
@@ -33,6 +38,16 @@ class cCombining {
   /// @param combiner Null leaves the signal without a combiner, as an empty holder does.
   void SetCombiner(bool (*combiner)(R*, R), R initialResult) {
     SetCombiner(cFreeFunctor<bool, R*, R>(combiner), initialResult);
+  }
+
+  /// @brief Sets the free function F, named at compile time, as the combiner: the emissions
+  /// then run a walk made for it, into which it may inline.
+  template <auto F>
+  void SetCombiner(cFunction<F> /*combiner*/, R initialResult) {
+    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
+                  "a combiner is a function bool(R* running, R result)");
+    SetCombiner(F, initialResult);
+    mp_Walks = TSignal::template WalksFor<F>();
   }
 
   /// @brief The combiner a signal starts with: stores R's zero value and goes on.
@@ -68,10 +83,12 @@ class cCombining {
   // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
   typename tCombiner::cResolved mi_Combine;
   bool mi_DefaultCombining = true;
+  // The signal's emissions made for a combiner named at compile time, or null.
+  const void* mp_Walks = nullptr;
 };
 
-template <>
-class cCombining<void> {
+template <class TSignal>
+class cCombining<void, TSignal> {
  protected:
   cCombining() = default;
   ~cCombining() = default;

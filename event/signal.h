@@ -25,9 +25,11 @@ namespace event {
 /// which then returns the running result as it stands. Neither copyable nor movable; destroying
 /// it unlinks it from every slot.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>, public detail::cCombining<R> {
+class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
+                public detail::cCombining<R, cSignal<R, A1, A2, A3, A4, A5>> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
+  friend class detail::cCombining<R, cSignal>;
 
  public:
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
@@ -39,39 +41,17 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>, public detail::cCombin
   }
 
   /// @brief Emits with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4, a5); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override { return Run(a1, a2, a3, a4, a5); }
   /// @brief Emits with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3, a4); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Run(a1, a2, a3, a4); }
   /// @brief Emits with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2, a3); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3) override { return Run(a1, a2, a3); }
   /// @brief Emits with two arguments.
-  R Invoke(A1 a1, A2 a2) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1, a2); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2) override { return Run(a1, a2); }
   /// @brief Emits with one argument.
-  R Invoke(A1 a1) override {
-    return this->Gate(
-        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(a1); }); });
-  }
+  R Invoke(A1 a1) override { return Run(a1); }
   /// @brief Emits without arguments.
-  R Invoke() override {
-    return this->Gate(
-        [&](tFrame& frame) { return Emit(frame, [&](tBase& peer) { return peer.Invoke(); }); });
-  }
+  R Invoke() override { return Run(); }
 
  private:
   static detail::tStored<R> DefaultBusyResult() {
@@ -84,29 +64,99 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>, public detail::cCombin
     }
   }
 
+  template <class... P>
+  R Run(P&... args) {
+    return this->Gate([&](tFrame& frame) {
+      if constexpr (std::is_void_v<R>) {
+        return Emit(frame, nullptr, args...);
+      } else {
+        if (this->mp_Walks != nullptr) {
+          return Pick<P...>(*static_cast<const cWalks*>(this->mp_Walks))(*this, frame, args...);
+        }
+        return Emit(
+            frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
+            args...);
+      }
+    });
+  }
+
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
   // call nothing of this signal is touched once the frame says it was destroyed.
-  template <class TCall>
-  R Emit(tFrame& frame, TCall call) {
+  template <class TCombine, class... P>
+  R Emit(tFrame& frame, TCombine combine, P&... args) {
     frame.End = this->Peers.Size();
     if constexpr (std::is_void_v<R>) {
       while (frame.Next < frame.End && !frame.Destroyed) {
-        call(*this->Peers[frame.Next++]);
+        this->Peers[frame.Next++]->Invoke(args...);
       }
     } else {
       R result = this->InitialResult;
       while (frame.Next < frame.End) {
-        R peerResult = call(*this->Peers[frame.Next++]);
+        R peerResult = this->Peers[frame.Next++]->Invoke(args...);
         if (frame.Destroyed) {
           return result;
         }
         // SetCombiner may run in a slot, so the combiner is looked up after every slot.
-        const bool goOn = this->Combine(result, peerResult);
+        const bool goOn = combine(result, peerResult);
         if (frame.Destroyed || !goOn) {
           return result;
         }
       }
       return result;
+    }
+  }
+
+  // The emissions of every arity for the combiner F named at compile time, which inlines into
+  // them; a SetCombiner from a slot during one of them applies from that slot's result on.
+  template <class... P>
+  using tWalk = R (*)(cSignal&, tFrame&, P&...);
+  struct cWalks {
+    tWalk<> Walk0;
+    tWalk<A1> Walk1;
+    tWalk<A1, A2> Walk2;
+    tWalk<A1, A2, A3> Walk3;
+    tWalk<A1, A2, A3, A4> Walk4;
+    tWalk<A1, A2, A3, A4, A5> Walk5;
+  };
+
+  template <auto F, class... P>
+  static R WalkWith(cSignal& signal, tFrame& frame, P&... args) {
+    const void* const walks = signal.mp_Walks;
+    return signal.Emit(
+        frame,
+        [&signal, walks](R& result, R& peerResult) {
+          return signal.mp_Walks == walks ? F(&result, peerResult)
+                                          : signal.Combine(result, peerResult);
+        },
+        args...);
+  }
+
+  template <auto F>
+  static const void* WalksFor() {
+    static constexpr cWalks kWalks = {&WalkWith<F>,
+                                      &WalkWith<F, A1>,
+                                      &WalkWith<F, A1, A2>,
+                                      &WalkWith<F, A1, A2, A3>,
+                                      &WalkWith<F, A1, A2, A3, A4>,
+                                      &WalkWith<F, A1, A2, A3, A4, A5>};
+    return &kWalks;
+  }
+
+  template <class... P>
+  static tWalk<P...> Pick(const cWalks& walks) {
+    constexpr std::size_t kArity = sizeof...(P);
+    if constexpr (kArity == 0) {
+      return walks.Walk0;
+    } else if constexpr (kArity == 1) {
+      return walks.Walk1;
+    } else if constexpr (kArity == 2) {
+      return walks.Walk2;
+    } else if constexpr (kArity == 3) {
+      return walks.Walk3;
+    } else if constexpr (kArity == 4) {
+      return walks.Walk4;
+    } else {
+      return walks.Walk5;
     }
   }
 };

@@ -147,6 +147,51 @@ TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
   }
 }
 
+bool Multiply(int* running, int peerResult) {
+  *running *= peerResult;
+  return true;
+}
+
+// A combiner given as a holder, as a function pointer or as a function named at compile time
+// folds the same, also when a slot replaces one form by another halfway through.
+TEST_F(Signal, EveryFormOfACombinerFoldsTheSameAndMaySwitchMidway) {
+  using tSet = void (*)(tSignal&, int);
+  const std::pair<const char*, tSet> multiplying[] = {
+      {"holder",
+       [](tSignal& s, int initial) {
+         s.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Multiply), initial);
+       }},
+      {"pointer", [](tSignal& s, int initial) { s.SetCombiner(&Multiply, initial); }},
+      {"Function",
+       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&Multiply>, initial); }}};
+  const std::pair<const char*, tSet> summing[] = {
+      {"holder", [](tSignal& s, int initial) { s.SetCombiner(&SumUntilZero, initial); }},
+      {"Function",
+       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&SumUntilZero>, initial); }}};
+  for (const auto& [firstName, setFirst] : multiplying) {
+    for (const auto& [secondName, setSecond] : summing) {
+      SCOPED_TRACE(std::string(firstName) + " then " + secondName);
+      Log.clear();
+      tSignal emitter("Emitter");
+      cRecordingSlot x{"X", Log, 10};
+      cRecordingSlot y{"Y", Log, 20};
+      cRecordingSlot z{"Z", Log, 30};
+      for (cRecordingSlot* slot : {&x, &y, &z}) {
+        emitter.Connect(&slot->Slot, true);
+      }
+      setFirst(emitter, 2);
+      EXPECT_EQ(emitter.Invoke(1), 2 * 10 * 20 * 30);
+      EXPECT_TRUE(emitter.GetCombiner().IsBound('S', 2));
+      y.Recorder.Action = [&, set = setSecond] { set(emitter, 5); };
+      EXPECT_EQ(emitter.Invoke(2), 2 * 10 + 20 + 30);
+      EXPECT_EQ(emitter.Invoke(3), 5 + 10 + 20 + 30);
+      EXPECT_EQ(emitter.Invoke(), 5 + 0);
+      EXPECT_EQ(Log, (tNames{"X(1)", "Y(1)", "Z(1)", "X(2)", "Y(2)", "+20", "Z(2)", "+30", "X(3)",
+                             "+10", "Y(3)", "+20", "Z(3)", "+30", "+0"}));
+    }
+  }
+}
+
 TEST_F(Signal, ACombinerThatAnswersFalseEndsTheEmissionWithItsRunningResult) {
   LinkAll();
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 100);
