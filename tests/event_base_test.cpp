@@ -150,6 +150,100 @@ TEST_P(Reentrance, ABusySignalAnswersOneAndCallsNoPeerAgain) {
 
 INSTANTIATE_TEST_SUITE_P(EveryArity, Reentrance, ::testing::Range(0, 6));
 
+// ---- Blocking ----
+
+// A signal with two slots that return 10 and 20 and sum their results from 1. Each row blocks
+// one endpoint by some means and checks what an emission answers, what ran and what the gate
+// recorded.
+TEST(Blocking, ABlockedEndpointRefusesFirstAndRecordsNothing) {
+  struct cCase {
+    const char* Name;
+    bool BlockSignal;  // or the first slot
+    bool Combining;    // a summing combiner, or the default one
+    bool WithTimeout;  // an interval test that would pass
+    bool Busy;         // the call arrives while the endpoint is busy
+    int Result;
+    tNames Log;
+  };
+  const cCase cases[] = {
+      {"signal", true, true, false, false, -4, {}},
+      {"signal with a timeout", true, true, true, false, -4, {}},
+      {"busy signal", true, true, false, true, -4, {"A(1)", "B(1)"}},
+      {"slot, summing", false, true, false, false, 1 - 4 + 20, {"B(1)"}},
+      {"slot, default combiner", false, false, false, false, 0, {"B(1)"}},
+      {"slot with a timeout", false, true, true, false, 1 - 4 + 20, {"B(1)"}},
+      {"busy slot", false, true, false, true, -4, {"A(1)", "B(1)"}},
+      {"busy slot with a timeout", false, true, true, true, -4, {"A(1)", "B(1)"}},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cFakeClock clock;
+    clock.Set(5'000);
+    std::vector<std::string> log;
+    tSignal signal("Signal");
+    cRecordingSlot a("A", log, 10);
+    cRecordingSlot b("B", log, 20);
+    signal.Connect(&a.Slot, true);
+    signal.Connect(&b.Slot, true);
+    if (c.Combining) {
+      signal.SetCombiner([](int* sum, int result) { return *sum += result, true; }, 1);
+    }
+    event::cEventBase<int, int, int, int, int, int>& blocked =
+        c.BlockSignal ? static_cast<event::cEventBase<int, int, int, int, int, int>&>(signal)
+                      : a.Slot;
+    blocked.SetTimeout(c.WithTimeout ? 100 : 0, 99);
+    blocked.SetBlockedResult(-4);
+    int inner = 0;
+    if (c.Busy) {
+      // The endpoint blocks itself during its own call: the running call finishes, and the
+      // call that arrives meanwhile is refused as blocked, not as busy.
+      a.Recorder.Action = [&] {
+        blocked.SetBlocked(true);
+        inner = c.BlockSignal ? signal.Invoke(2) : a.Slot.Invoke(2);
+      };
+      signal.Invoke(1);
+      EXPECT_EQ(inner, c.Result);
+    } else {
+      blocked.SetBlocked(true);
+      EXPECT_EQ(signal.Invoke(1), c.Result);
+    }
+    EXPECT_TRUE(blocked.IsBlocked());
+    EXPECT_EQ(log, c.Log);
+    EXPECT_EQ(blocked.GetLastCallMs(), c.Busy && c.WithTimeout ? 5'000 : 0);
+    EXPECT_EQ(clock.Reads(), c.Busy && c.WithTimeout ? 1 : 0);
+    blocked.SetBlocked(false);
+    a.Recorder.Action = nullptr;
+    clock.Set(6'000);
+    EXPECT_EQ(signal.Invoke(1), c.Combining ? 31 : 0);
+  }
+}
+
+TEST(Blocking, GuardsNestAndPutBackWhatTheyFound) {
+  std::vector<std::string> log;
+  cRecordingSlot slot("Slot", log, 7);
+  event::cSignal<void, int> signal("Void");
+  auto voidSlot = event::MakeSlot<void, int>([&](int v) { log.push_back(std::to_string(v)); }, "V");
+  signal.Connect(&voidSlot, true);
+  {
+    event::cBlockGuard outer(slot.Slot);
+    event::cBlockGuard voidGuard(signal);
+    {
+      event::cBlockGuard inner(slot.Slot);
+      EXPECT_EQ(slot.Slot.Invoke(1), 0);
+    }
+    EXPECT_TRUE(slot.Slot.IsBlocked());
+    signal.Invoke(1);
+  }
+  EXPECT_FALSE(slot.Slot.IsBlocked());
+  EXPECT_FALSE(signal.IsBlocked());
+  EXPECT_EQ(slot.Slot.Invoke(2), 7);
+  signal.Invoke(3);
+  slot.Slot.SetBlocked(true);
+  { event::cBlockGuard guard(slot.Slot); }
+  EXPECT_TRUE(slot.Slot.IsBlocked());
+  EXPECT_EQ(log, (tNames{"Slot(2)", "3"}));
+}
+
 TEST(GateExceptions, AThrowingHandlerLeavesTheEndpointUsable) {
   std::vector<std::string> log;
   tSignal signal("Signal");
