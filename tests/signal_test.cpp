@@ -287,6 +287,16 @@ TEST_F(ChangingList, SlotsConnectedDuringTheEmissionWaitForTheNextOne) {
                          "Back(2)"}));
 }
 
+// E sits beyond the walk's end, so erasing it must leave the end where it is.
+TEST_F(ChangingList, ASlotConnectedAtTheEndAndDestroyedInTheSameEmissionDisturbsNothing) {
+  auto e = std::make_unique<cRecordingSlot>("E", Log, 1);
+  RecorderOf(0).Action = [&] { Signal->Connect(&e->Slot, true); };
+  RecorderOf(1).Action = [&] { e.reset(); };
+  Signal->Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*Signal), (tNames{"A", "B", "C", "D"}));
+}
+
 TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
   RecorderOf(1).Action = [&] { Box.reset(); };
   EXPECT_EQ(Signal->Invoke(1), 0);
