@@ -17,6 +17,7 @@ namespace {
 using test::cFakeClock;
 using test::cRecorder;
 using test::cRecordingSlot;
+using test::cValidityProbe;
 using test::PeerNames;
 using test::tSignal;
 using test::tSlot;
@@ -171,20 +172,22 @@ struct cAdmissionCase {
   int From;  // index into the fixture's endpoints
   int To;
   bool Linked;
+  std::array<int, 3> Asked;  // IsValid calls that each slot answered
 };
 
 void PrintTo(const cAdmissionCase& c, std::ostream* out) { *out << c.Name; }
 
-// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler.
+// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler. The slots count how often
+// Connect asks them whether they are valid: a pair refused for its kinds is never asked.
 class Admission : public ::testing::TestWithParam<cAdmissionCase> {
  protected:
   std::vector<std::string> Log;
   cRecorder Recorder{"R", Log};
   tSignal SignalA{"SignalA"};
   tSignal SignalB{"SignalB"};
-  tSlot SlotA{&Recorder, &cRecorder::On1, "SlotA"};
-  tSlot SlotB{&Recorder, &cRecorder::On1, "SlotB"};
-  tSlot Unbound{static_cast<cRecorder*>(nullptr), &cRecorder::On1, "Unbound"};
+  cValidityProbe SlotA{&Recorder, "SlotA"};
+  cValidityProbe SlotB{&Recorder, "SlotB"};
+  cValidityProbe Unbound{nullptr, "Unbound"};
   std::array<event::cEventBase<int, int, int, int, int, int>*, 5> All{&SignalA, &SignalB, &SlotA,
                                                                       &SlotB, &Unbound};
 };
@@ -196,22 +199,24 @@ TEST_P(Admission, LinksOnlyASignalWithAValidSlot) {
     const bool involved = c.Linked && (i == c.From || i == c.To);
     EXPECT_EQ(All[i]->GetPeerCount(), involved ? 1U : 0U) << All[i]->GetName();
   }
+  EXPECT_EQ((std::array<int, 3>{SlotA.Asked, SlotB.Asked, Unbound.Asked}), c.Asked);
   if (c.Linked) {
     EXPECT_EQ(All[c.From]->GetPeer(0), All[c.To]);
     EXPECT_EQ(All[c.To]->GetPeer(0), All[c.From]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, Admission,
-                         ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true},
-                                           cAdmissionCase{"SlotToSignal", 3, 1, true},
-                                           cAdmissionCase{"SignalToItself", 0, 0, false},
-                                           cAdmissionCase{"SlotToItself", 2, 2, false},
-                                           cAdmissionCase{"TwoSignals", 0, 1, false},
-                                           cAdmissionCase{"TwoSlots", 2, 3, false},
-                                           cAdmissionCase{"SignalToUnboundSlot", 0, 4, false},
-                                           cAdmissionCase{"UnboundSlotToSignal", 4, 0, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Admission,
+    ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true, {1, 0, 0}},
+                      cAdmissionCase{"SlotToSignal", 3, 1, true, {0, 1, 0}},
+                      cAdmissionCase{"SignalToItself", 0, 0, false, {0, 0, 0}},
+                      cAdmissionCase{"SlotToItself", 2, 2, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSignals", 0, 1, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSlots", 2, 3, false, {0, 0, 0}},
+                      cAdmissionCase{"SignalToUnboundSlot", 0, 4, false, {0, 0, 1}},
+                      cAdmissionCase{"UnboundSlotToSignal", 4, 0, false, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Connect asks one list whether a pair is linked, which is sound only while no derived class
 // can change one list alone: a slot that erased the signal from its own list and connected
