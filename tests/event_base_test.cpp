@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -392,17 +393,38 @@ TEST_F(Describe, RefusesWithoutWritingBelowTheNamePlusFifty) {
   }
 }
 
+// Each name is charged its length plus 2, the first one too, and is written only while more
+// than 5 bytes would be left. "Signal S is connected to: " takes 26 of the buffer; the rows
+// land exactly on the boundary, 5 and 6 bytes left, after the first name and after the second.
 TEST(DescribeLimits, ANameThatWouldLeaveFiveOrFewerBytesIsLeftOutAndTheTextStaysTerminated) {
+  struct cCase {
+    std::vector<const char*> Peers;
+    int Size;
+    bool Complete;
+    const char* Text;
+  };
+  const std::vector<const char*> twoNames = {"NumberSlot", "LetterSlot"};
+  const std::vector<const char*> oneName = {"AVeryLongHandlerName"};
+  const cCase cases[] = {
+      {twoNames, 51, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 55, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 56, true, "Signal S is connected to: NumberSlot, LetterSlot"},
+      {oneName, 53, false, "Signal S is connected to: "},
+      {oneName, 54, true, "Signal S is connected to: AVeryLongHandlerName"},
+  };
   std::vector<std::string> log;
   cRecorder recorder("R", log);
-  tSignal signal("S");
-  tSlot number(&recorder, &cRecorder::On1, "NumberSlot");
-  tSlot letter(&recorder, &cRecorder::On1, "LetterSlot");
-  signal.Connect(&number, true);
-  signal.Connect(&letter, true);
-  char buffer[51];
-  EXPECT_FALSE(signal.Describe(buffer, 51));
-  EXPECT_STREQ(buffer, "Signal S is connected to: NumberSlot");
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Text + std::string(" in ") + std::to_string(c.Size));
+    tSignal signal("S");
+    std::list<test::cBox<tSlot>> slots;
+    for (const char* name : c.Peers) {
+      signal.Connect(&slots.emplace_back(&recorder, &cRecorder::On1, name).Value, true);
+    }
+    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(c.Size));
+    EXPECT_EQ(signal.Describe(buffer.get(), c.Size), c.Complete);
+    EXPECT_STREQ(buffer.get(), c.Text);
+  }
 }
 
 // Every size from the least accepted to beyond the whole text, into a buffer of exactly that
