@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,17 +19,19 @@ using test::tSignal;
 using test::tSlot;
 using tNames = std::vector<std::string>;
 
-// Logs each combiner call as "+<peer result>" into the shared log and adds the peer result
-// to the running result; stops after a peer result of 0.
+// Log each combiner call as "+<peer result>" into the shared log.
 std::vector<std::string>* gCombinerLog = nullptr;
-bool SumUntilZero(int* running, int peerResult) {
+bool Sum(int* running, int peerResult) {
   gCombinerLog->push_back("+" + std::to_string(peerResult));
   *running += peerResult;
-  return peerResult != 0;
+  return true;
+}
+bool SumUntilZero(int* running, int peerResult) {
+  return Sum(running, peerResult) && peerResult != 0;
 }
 bool NeverWrites(int* /*running*/, int peerResult) {
-  gCombinerLog->push_back("+" + std::to_string(peerResult));
-  return true;
+  int ignored = 0;
+  return Sum(&ignored, peerResult);
 }
 bool Throws(int* /*running*/, int /*peerResult*/) { throw std::logic_error("combiner failed"); }
 
@@ -95,13 +96,13 @@ TEST_F(Signal, WithoutPeersReturnsTheInitialResultAndNeverCombines) {
   EXPECT_TRUE(Log.empty());
 }
 
-TEST_F(Signal, DefaultCombinerCallsEveryPeerInOrderAndReturnsZero) {
+TEST_F(Signal, TheCombinerASignalIsConstructedWithCallsEveryPeerInOrderAndReturnsZero) {
   LinkAll();
-  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 5);
-  signal.SetCombiner(
-      event::cMemberFunctor<tSignal, bool, int*, int>(&signal, &tSignal::DefaultCombiner), 5);
   EXPECT_EQ(signal.Invoke(3), 0);
   EXPECT_EQ(Log, (tNames{"A(3)", "B(3)", "C(3)"}));
+  int running = 9;
+  EXPECT_TRUE(signal.GetCombiner()(&running, 4));
+  EXPECT_EQ(running, 0);
 }
 
 // Until SetCombiner is called the signal applies DefaultCombiner's known effect without calling
@@ -132,7 +133,7 @@ TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
       if (setExplicitly) {
         emitter.SetCombiner(
             event::cMemberFunctor<tSignal, bool, int*, int>(&emitter, &tSignal::DefaultCombiner),
-            0);
+            5);
       }
       if (test.SwitchMidway) {
         y.Recorder.Action = [&] {
@@ -232,20 +233,23 @@ TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
 
 // ---- The list changing during an emission ----
 
+// The signal lives on the heap, so that the address sanitizer sees anything that touches it
+// after a handler destroyed it.
 class ChangingList : public ::testing::Test {
  protected:
-  ChangingList() {
-    Signal = &Box.emplace("Signal").Value;
+  ChangingList() : Box(std::make_unique<test::cBox<tSignal>>("Signal")), Signal(&Box->Value) {
+    gCombinerLog = &Log;
     for (const char* name : {"A", "B", "C", "D"}) {
       Slots.push_back(std::make_unique<cRecordingSlot>(name, Log, 1));
       Signal->Connect(&Slots.back()->Slot, true);
     }
   }
+  ~ChangingList() override { gCombinerLog = nullptr; }
 
   cRecorder& RecorderOf(std::size_t i) { return Slots[i]->Recorder; }
 
   std::vector<std::string> Log;
-  std::optional<test::cBox<tSignal>> Box;
+  std::unique_ptr<test::cBox<tSignal>> Box;
   tSignal* Signal = nullptr;
   std::vector<std::unique_ptr<cRecordingSlot>> Slots;
 };
@@ -298,9 +302,10 @@ TEST_F(ChangingList, ASlotConnectedAtTheEndAndDestroyedInTheSameEmissionDisturbs
 }
 
 TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
+  Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
   RecorderOf(1).Action = [&] { Box.reset(); };
-  EXPECT_EQ(Signal->Invoke(1), 0);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)"}));
+  EXPECT_EQ(Signal->Invoke(1), 101);
+  EXPECT_EQ(Log, (tNames{"A(1)", "+1", "B(1)"}));
   for (const auto& slot : Slots) {
     EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
     EXPECT_FALSE(slot->Slot.IsBusy());
@@ -308,7 +313,7 @@ TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
 }
 
 TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
-  static std::optional<test::cBox<tSignal>>* target = nullptr;
+  static std::unique_ptr<test::cBox<tSignal>>* target = nullptr;
   target = &Box;
   Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* running, int) {
                         *running = 5;
