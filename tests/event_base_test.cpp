@@ -137,16 +137,41 @@ TEST_P(Reentrance, ABusySlotAnswersZeroAndLeavesNoTrace) {
   EXPECT_FALSE(probe.Slot.IsBusy());
 }
 
+// Adds up the slots' results, and calls the signal back from inside the combiner; once deep
+// only, so that a signal that lets the call in fails the test instead of recursing without end.
+struct cReenteringSum {
+  tSignal* Signal;
+  int Arity;
+  std::vector<int>& Inner;
+  bool Inside = false;
+  bool Combine(int* sum, int result) {
+    if (!Inside) {
+      Inside = true;
+      Inner.push_back(CallWithArity(*Signal, Arity));
+      Inside = false;
+    }
+    *sum += result;
+    return true;
+  }
+};
+
+// Called back from a slot and from the combiner, the signal answers 1 each time; the outer
+// emission goes on undisturbed and combines every slot once, from 100.
 TEST_P(Reentrance, ABusySignalAnswersOneAndCallsNoPeerAgain) {
   std::vector<std::string> log;
   tSignal signal("Signal");
   cRecordingSlot probe("Probe", log, 7);
+  cRecordingSlot after("After", log, 20);
   signal.Connect(&probe.Slot, true);
+  signal.Connect(&after.Slot, true);
   std::vector<int> inner;
+  cReenteringSum sum{&signal, GetParam(), inner};
+  signal.SetCombiner(
+      event::cMemberFunctor<cReenteringSum, bool, int*, int>(&sum, &cReenteringSum::Combine), 100);
   probe.Recorder.Action = [&] { inner.push_back(CallWithArity(signal, GetParam())); };
-  EXPECT_EQ(signal.Invoke(9), 0);
-  EXPECT_EQ(inner, std::vector<int>{1});
-  EXPECT_EQ(log, tNames{"Probe(9)"});
+  EXPECT_EQ(signal.Invoke(9), 127);
+  EXPECT_EQ(inner, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(log, (tNames{"Probe(9)", "After(9)"}));
   EXPECT_FALSE(signal.IsBusy());
 }
 
