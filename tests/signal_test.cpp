@@ -167,17 +167,24 @@ TEST_F(Signal, ACombinerWithoutATwoArgumentBindingStopsAfterTheFirstPeer) {
   EXPECT_EQ(Log, tNames{"A(3)"});
 }
 
+// The second emission starts inside C's handler, through another signal, so C is busy and
+// answers 0 in place of its 30, while B's timeout answers -50 in place of its 0.
 TEST_F(Signal, PeerSubstitutesAreCombinedLikeAnyResult) {
   cFakeClock clock;
   LinkAll();
   b.Slot.SetTimeout(1'000, -50);
-  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 0);
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
   clock.Set(10'000);
-  signal.Invoke(1);
+  EXPECT_EQ(signal.Invoke(1), 140);
+  tSignal relay("Relay");
+  relay.Connect(&c.Slot, true);
+  int inner = 0;
+  c.Recorder.Action = [&] { inner = signal.Invoke(2); };
   clock.Set(10'001);
-  signal.Invoke(2);
-  EXPECT_EQ(Log, (tNames{"A(1)", "+10", "B(1)", "+0", "C(1)", "+30", "A(2)", "+10", "+-50", "C(2)",
-                         "+30"}));
+  relay.Invoke(2);
+  EXPECT_EQ(inner, 60);
+  EXPECT_EQ(Log, (tNames{"A(1)", "+10", "B(1)", "+0", "C(1)", "+30", "C(2)", "A(2)", "+10", "+-50",
+                         "+0"}));
 }
 
 TEST_F(Signal, ATimeoutRefusesTheEmissionBeforeAnyPeer) {
@@ -220,6 +227,29 @@ TEST_F(Signal, SetCombinerDuringAnEmissionAppliesFromThatPeersResultOn) {
   };
   EXPECT_EQ(signal.Invoke(3), 1000);
   EXPECT_EQ(Log, (tNames{"A(3)", "+10", "B(3)", "+0"}));
+}
+
+// Sums, and on its first call replaces itself with NeverWrites, which starts from -1.
+struct cSwitchingCombiner {
+  tSignal* Signal;
+  bool Combine(int* running, int peerResult) {
+    gCombinerLog->push_back("switch");
+    *running += peerResult;
+    Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), -1);
+    return true;
+  }
+};
+
+TEST_F(Signal, SetCombinerFromInsideTheCombinerAppliesFromTheNextPeerOn) {
+  LinkAll();
+  cSwitchingCombiner switching{&signal};
+  signal.SetCombiner(event::cMemberFunctor<cSwitchingCombiner, bool, int*, int>(
+                         &switching, &cSwitchingCombiner::Combine),
+                     100);
+  EXPECT_EQ(signal.Invoke(3), 110);
+  EXPECT_EQ(signal.Invoke(4), -1);
+  EXPECT_EQ(Log, (tNames{"A(3)", "switch", "B(3)", "+0", "C(3)", "+30", "A(4)", "+10", "B(4)", "+0",
+                         "C(4)", "+30"}));
 }
 
 TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
@@ -306,6 +336,20 @@ TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
   RecorderOf(1).Action = [&] { Box.reset(); };
   EXPECT_EQ(Signal->Invoke(1), 101);
   EXPECT_EQ(Log, (tNames{"A(1)", "+1", "B(1)"}));
+  for (const auto& slot : Slots) {
+    EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
+    EXPECT_FALSE(slot->Slot.IsBusy());
+  }
+}
+
+// Nothing touches the destroyed signal while the exception leaves: the sanitizers see to it.
+TEST_F(ChangingList, ASignalDestroyedByAHandlerThatThenThrowsLetsTheExceptionOut) {
+  RecorderOf(1).Action = [&] {
+    Box.reset();
+    throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(Signal->Invoke(1), std::runtime_error);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)"}));
   for (const auto& slot : Slots) {
     EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
     EXPECT_FALSE(slot->Slot.IsBusy());
