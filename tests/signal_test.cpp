@@ -19,7 +19,9 @@ using test::tSignal;
 using test::tSlot;
 using tNames = std::vector<std::string>;
 
-// Log each combiner call as "+<peer result>" into the shared log.
+// Combiners that log each call as "+<peer result>" into the shared log: Sum adds the peer
+// result to the running result, SumUntilZero also stops after a peer result of 0, NeverWrites
+// leaves the running result as it is.
 std::vector<std::string>* gCombinerLog = nullptr;
 bool Sum(int* running, int peerResult) {
   gCombinerLog->push_back("+" + std::to_string(peerResult));
