@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,7 @@ namespace {
 using test::cFakeClock;
 using test::cRecorder;
 using test::cRecordingSlot;
+using test::cValidityProbe;
 using test::PeerNames;
 using test::tSignal;
 using test::tSlot;
@@ -135,16 +137,41 @@ TEST_P(Reentrance, ABusySlotAnswersZeroAndLeavesNoTrace) {
   EXPECT_FALSE(probe.Slot.IsBusy());
 }
 
+// Adds up the slots' results, and calls the signal back from inside the combiner; once deep
+// only, so that a signal that lets the call in fails the test instead of recursing without end.
+struct cReenteringSum {
+  tSignal* Signal;
+  int Arity;
+  std::vector<int>& Inner;
+  bool Inside = false;
+  bool Combine(int* sum, int result) {
+    if (!Inside) {
+      Inside = true;
+      Inner.push_back(CallWithArity(*Signal, Arity));
+      Inside = false;
+    }
+    *sum += result;
+    return true;
+  }
+};
+
+// Called back from a slot and from the combiner, the signal answers 1 each time; the outer
+// emission goes on undisturbed and combines every slot once, from 100.
 TEST_P(Reentrance, ABusySignalAnswersOneAndCallsNoPeerAgain) {
   std::vector<std::string> log;
   tSignal signal("Signal");
   cRecordingSlot probe("Probe", log, 7);
+  cRecordingSlot after("After", log, 20);
   signal.Connect(&probe.Slot, true);
+  signal.Connect(&after.Slot, true);
   std::vector<int> inner;
+  cReenteringSum sum{&signal, GetParam(), inner};
+  signal.SetCombiner(
+      event::cMemberFunctor<cReenteringSum, bool, int*, int>(&sum, &cReenteringSum::Combine), 100);
   probe.Recorder.Action = [&] { inner.push_back(CallWithArity(signal, GetParam())); };
-  EXPECT_EQ(signal.Invoke(9), 0);
-  EXPECT_EQ(inner, std::vector<int>{1});
-  EXPECT_EQ(log, tNames{"Probe(9)"});
+  EXPECT_EQ(signal.Invoke(9), 127);
+  EXPECT_EQ(inner, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(log, (tNames{"Probe(9)", "After(9)"}));
   EXPECT_FALSE(signal.IsBusy());
 }
 
@@ -265,20 +292,22 @@ struct cAdmissionCase {
   int From;  // index into the fixture's endpoints
   int To;
   bool Linked;
+  std::array<int, 3> Asked;  // IsValid calls that each slot answered
 };
 
 void PrintTo(const cAdmissionCase& c, std::ostream* out) { *out << c.Name; }
 
-// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler.
+// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler. The slots count how often
+// Connect asks them whether they are valid: a pair refused for its kinds is never asked.
 class Admission : public ::testing::TestWithParam<cAdmissionCase> {
  protected:
   std::vector<std::string> Log;
   cRecorder Recorder{"R", Log};
   tSignal SignalA{"SignalA"};
   tSignal SignalB{"SignalB"};
-  tSlot SlotA{&Recorder, &cRecorder::On1, "SlotA"};
-  tSlot SlotB{&Recorder, &cRecorder::On1, "SlotB"};
-  tSlot Unbound{static_cast<cRecorder*>(nullptr), &cRecorder::On1, "Unbound"};
+  cValidityProbe SlotA{&Recorder, "SlotA"};
+  cValidityProbe SlotB{&Recorder, "SlotB"};
+  cValidityProbe Unbound{nullptr, "Unbound"};
   std::array<event::cEventBase<int, int, int, int, int, int>*, 5> All{&SignalA, &SignalB, &SlotA,
                                                                       &SlotB, &Unbound};
 };
@@ -290,22 +319,24 @@ TEST_P(Admission, LinksOnlyASignalWithAValidSlot) {
     const bool involved = c.Linked && (i == c.From || i == c.To);
     EXPECT_EQ(All[i]->GetPeerCount(), involved ? 1U : 0U) << All[i]->GetName();
   }
+  EXPECT_EQ((std::array<int, 3>{SlotA.Asked, SlotB.Asked, Unbound.Asked}), c.Asked);
   if (c.Linked) {
     EXPECT_EQ(All[c.From]->GetPeer(0), All[c.To]);
     EXPECT_EQ(All[c.To]->GetPeer(0), All[c.From]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, Admission,
-                         ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true},
-                                           cAdmissionCase{"SlotToSignal", 3, 1, true},
-                                           cAdmissionCase{"SignalToItself", 0, 0, false},
-                                           cAdmissionCase{"SlotToItself", 2, 2, false},
-                                           cAdmissionCase{"TwoSignals", 0, 1, false},
-                                           cAdmissionCase{"TwoSlots", 2, 3, false},
-                                           cAdmissionCase{"SignalToUnboundSlot", 0, 4, false},
-                                           cAdmissionCase{"UnboundSlotToSignal", 4, 0, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Admission,
+    ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true, {1, 0, 0}},
+                      cAdmissionCase{"SlotToSignal", 3, 1, true, {0, 1, 0}},
+                      cAdmissionCase{"SignalToItself", 0, 0, false, {0, 0, 0}},
+                      cAdmissionCase{"SlotToItself", 2, 2, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSignals", 0, 1, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSlots", 2, 3, false, {0, 0, 0}},
+                      cAdmissionCase{"SignalToUnboundSlot", 0, 4, false, {0, 0, 1}},
+                      cAdmissionCase{"UnboundSlotToSignal", 4, 0, false, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Connect asks one list whether a pair is linked, which is sound only while no derived class
 // can change one list alone: a slot that erased the signal from its own list and connected
@@ -512,17 +543,38 @@ TEST_F(Describe, RefusesWithoutWritingBelowTheNamePlusFifty) {
   }
 }
 
+// Each name is charged its length plus 2, the first one too, and is written only while more
+// than 5 bytes would be left. "Signal S is connected to: " takes 26 of the buffer; the rows
+// land exactly on the boundary, 5 and 6 bytes left, after the first name and after the second.
 TEST(DescribeLimits, ANameThatWouldLeaveFiveOrFewerBytesIsLeftOutAndTheTextStaysTerminated) {
+  struct cCase {
+    std::vector<const char*> Peers;
+    int Size;
+    bool Complete;
+    const char* Text;
+  };
+  const std::vector<const char*> twoNames = {"NumberSlot", "LetterSlot"};
+  const std::vector<const char*> oneName = {"AVeryLongHandlerName"};
+  const cCase cases[] = {
+      {twoNames, 51, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 55, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 56, true, "Signal S is connected to: NumberSlot, LetterSlot"},
+      {oneName, 53, false, "Signal S is connected to: "},
+      {oneName, 54, true, "Signal S is connected to: AVeryLongHandlerName"},
+  };
   std::vector<std::string> log;
   cRecorder recorder("R", log);
-  tSignal signal("S");
-  tSlot number(&recorder, &cRecorder::On1, "NumberSlot");
-  tSlot letter(&recorder, &cRecorder::On1, "LetterSlot");
-  signal.Connect(&number, true);
-  signal.Connect(&letter, true);
-  char buffer[51];
-  EXPECT_FALSE(signal.Describe(buffer, 51));
-  EXPECT_STREQ(buffer, "Signal S is connected to: NumberSlot");
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Text + std::string(" in ") + std::to_string(c.Size));
+    tSignal signal("S");
+    std::list<test::cBox<tSlot>> slots;
+    for (const char* name : c.Peers) {
+      signal.Connect(&slots.emplace_back(&recorder, &cRecorder::On1, name).Value, true);
+    }
+    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(c.Size));
+    EXPECT_EQ(signal.Describe(buffer.get(), c.Size), c.Complete);
+    EXPECT_STREQ(buffer.get(), c.Text);
+  }
 }
 
 // Every size from the least accepted to beyond the whole text, into a buffer of exactly that
