@@ -10,11 +10,13 @@ namespace {
 
 using tSignal = event::cSignal<int, int>;
 
+// A slot class bound to its own handler, as slot classes usually are.
 class cCounterSlot final : public event::cSlot<int, int> {
  public:
-  cCounterSlot() : cSlot(&mi_Work, &bench::cWork::Add, "Counter") {}
+  cCounterSlot() : cSlot(this, &cCounterSlot::Add, "Counter") {}
 
  private:
+  int Add(int value) { return mi_Work.Add(value); }
   bench::cWork mi_Work;
 };
 

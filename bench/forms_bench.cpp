@@ -14,9 +14,10 @@ using tSignal = event::cSignal<int, int>;
 
 class cMethodSlot final : public event::cSlot<int, int> {
  public:
-  cMethodSlot() : cSlot(&mi_Work, event::Method<&bench::cWork::Add>, "Method") {}
+  cMethodSlot() : cSlot(this, event::Method<&cMethodSlot::Add>, "Method") {}
 
  private:
+  int Add(int value) { return mi_Work.Add(value); }
   bench::cWork mi_Work;
 };
 
@@ -72,9 +73,10 @@ BENCHMARK(EmitCallable)->Name("EmitCallable/event")->Apply(bench::EmitSizes);
 // A family without a result, against libsigc++'s and Boost's void(int) signals.
 class cVoidSlot final : public event::cSlot<void, int> {
  public:
-  cVoidSlot() : cSlot(&mi_Work, &bench::cWork::Add, "Void") {}
+  cVoidSlot() : cSlot(this, &cVoidSlot::Add, "Void") {}
 
  private:
+  void Add(int value) { mi_Work.Add(value); }
   bench::cWork mi_Work;
 };
 
@@ -93,9 +95,10 @@ BENCHMARK(EmitVoid)->Name("EmitVoid/event")->Apply(bench::EmitSizes);
 // A class-type argument: a 40-character string by value, taken by reference by 8 slots.
 class cTextSlot final : public event::cSlot<int, std::string> {
  public:
-  cTextSlot() : cSlot(&mi_Work, event::Method<&bench::cTextWork::Add>, "Text") {}
+  cTextSlot() : cSlot(this, event::Method<&cTextSlot::Add>, "Text") {}
 
  private:
+  int Add(const std::string& text) { return mi_Work.Add(text); }
   bench::cTextWork mi_Work;
 };
 

@@ -17,9 +17,10 @@ namespace event {
 /// The callable takes the longest prefix of the family's arguments that it can be called with;
 /// only an `Invoke` with that many arguments calls it, any other answers R's zero value. Its
 /// result must convert to R (in a family without a result it is discarded). Neither copyable nor
-/// movable: make one in place, or with `MakeSlot`.
+/// movable: make one in place, or with `MakeSlot`. Final, so that signals reach it without a
+/// virtual call.
 template <class F, class R, class A1, class A2, class A3, class A4, class A5>
-class cCallableSlot : public cSlot<R, A1, A2, A3, A4, A5> {
+class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   static constexpr int kArity =
       detail::LongestAccepted<F, detail::kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
   static_assert(kArity >= 0,
@@ -31,11 +32,11 @@ class cCallableSlot : public cSlot<R, A1, A2, A3, A4, A5> {
   struct cResultOf;
   template <class... P>
   struct cResultOf<detail::cTypes<P...>> {
-    using tType = std::invoke_result_t<F&, P&...>;
+    using tType = std::invoke_result_t<F&, const P&...>;
   };
   // Asked only of a callable that takes some prefix, so that one that takes none gets one error.
-  using tResult = typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>,
-                                              detail::cIdentity<void>>::tType;
+  using tResult =
+      typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>, detail::cIdentity<void>>::tType;
   static constexpr bool kResultFits = kArity < 0 || detail::kResultFits<tResult, R>;
   static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
 
@@ -44,7 +45,7 @@ class cCallableSlot : public cSlot<R, A1, A2, A3, A4, A5> {
   struct cRunner;
   template <class... P>
   struct cRunner<detail::cTypes<P...>> {
-    static constexpr R (cCallableSlot::*kRun)(P&...) = &cCallableSlot::template Run<P...>;
+    static constexpr R (cCallableSlot::*kRun)(const P&...) = &cCallableSlot::template Run<P...>;
   };
 
  public:
@@ -55,7 +56,7 @@ class cCallableSlot : public cSlot<R, A1, A2, A3, A4, A5> {
 
  private:
   template <class... P>
-  R Run(P&... args) {
+  R Run(const P&... args) {
     if constexpr (kArity >= 0 && kResultFits) {
       if constexpr (std::is_void_v<R>) {
         mi_Callable(args...);

@@ -201,7 +201,7 @@ class cEventBase {
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
   /// endpoint.
   template <class TWork>
-  R Gate(TWork&& work) {
+  EVENT_INLINE R Gate(TWork&& work) {
     if (Blocked) {
       return Substitute(BlockedResult);
     }

@@ -144,7 +144,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   /// The arguments are handed on by reference: a callable that takes one by value gets the only
   /// copy, one that takes a const reference none.
   template <class... P>
-  static R Call(const cResolved& resolved, P&... args) {
+  static R Call(const cResolved& resolved, const P&... args) {
     switch (resolved.Kind) {
       case 'S':
         return reinterpret_cast<tFreeFunction<P...>>(resolved.Function)(args...);
@@ -182,7 +182,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   using tFreeFunction = R (*)(P...);
   /// @brief Calls a stored member function, of the given parameters, on an object.
   template <class... P>
-  using tTrampoline = R (*)(void*, const unsigned char*, P&...);
+  using tTrampoline = R (*)(void*, const unsigned char*, const P&...);
 
   /// @brief Sets the 'S' record to @p function; a null function changes nothing.
   template <class... P>
@@ -229,13 +229,13 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   /// @brief A trampoline that calls the member function M, known at compile time, so that it
   /// may inline into the trampoline.
   template <auto M, class TClass, class... P>
-  static R CallMethod(void* object, const unsigned char* /*pointer*/, P&... args) {
+  static R CallMethod(void* object, const unsigned char* /*pointer*/, const P&... args) {
     return static_cast<R>((static_cast<TClass*>(object)->*M)(args...));
   }
 
   /// @brief A trampoline that calls the free function F, known at compile time.
   template <auto F, class... P>
-  static R CallFunction(void* /*object*/, const unsigned char* /*pointer*/, P&... args) {
+  static R CallFunction(void* /*object*/, const unsigned char* /*pointer*/, const P&... args) {
     return static_cast<R>(F(args...));
   }
 
@@ -243,14 +243,14 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
 
  private:
   template <class TClass, class TMember, class... P>
-  static R CallMember(void* object, const unsigned char* pointer, P&... args) {
+  static R CallMember(void* object, const unsigned char* pointer, const P&... args) {
     TMember member;
     std::memcpy(&member, pointer, sizeof(TMember));
     return static_cast<R>((static_cast<TClass*>(object)->*member)(args...));
   }
 
   template <class TFunction, class... P>
-  static R CallFree(void* /*object*/, const unsigned char* pointer, P&... args) {
+  static R CallFree(void* /*object*/, const unsigned char* pointer, const P&... args) {
     void (*stored)() = nullptr;
     std::memcpy(&stored, pointer, sizeof(stored));
     return static_cast<R>(reinterpret_cast<TFunction>(stored)(args...));
@@ -259,7 +259,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   bool MBindingSet() const { return this->MBinding.MemberFunction.Call != nullptr; }
 
   template <class... P>
-  R Dispatch(P&... args) const {
+  R Dispatch(const P&... args) const {
     return Call<P...>(Resolve(static_cast<std::int32_t>(sizeof...(P))), args...);
   }
 };

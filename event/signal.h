@@ -65,7 +65,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   template <class... P>
-  R Run(P&... args) {
+  R Run(const P&... args) {
     return this->Gate([&](tFrame& frame) {
       if constexpr (std::is_void_v<R>) {
         return Emit(frame, nullptr, args...);
@@ -83,16 +83,16 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
   // call nothing of this signal is touched once the frame says it was destroyed.
   template <class TCombine, class... P>
-  R Emit(tFrame& frame, TCombine combine, P&... args) {
+  R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
     if constexpr (std::is_void_v<R>) {
       while (frame.Next < frame.End && !frame.Destroyed) {
-        this->Peers[frame.Next++]->Invoke(args...);
+        Call(*this->Peers[frame.Next++], args...);
       }
     } else {
       R result = this->InitialResult;
       while (frame.Next < frame.End) {
-        R peerResult = this->Peers[frame.Next++]->Invoke(args...);
+        R peerResult = Call(*this->Peers[frame.Next++], args...);
         if (frame.Destroyed) {
           return result;
         }
@@ -106,10 +106,19 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
+  // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
+  // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
+  // virtual call and without a copy of the arguments.
+  template <class... P>
+  static R Call(tBase& peer, const P&... args) {
+    auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
+    return slot.mi_Sealed ? slot.Deliver(args...) : slot.Invoke(args...);
+  }
+
   // The emissions of every arity for the combiner F named at compile time, which inlines into
   // them; a SetCombiner from a slot during one of them applies from that slot's result on.
   template <class... P>
-  using tWalk = R (*)(cSignal&, tFrame&, P&...);
+  using tWalk = R (*)(cSignal&, tFrame&, const P&...);
   struct cWalks {
     tWalk<> Walk0;
     tWalk<A1> Walk1;
@@ -120,7 +129,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   };
 
   template <auto F, class... P>
-  static R WalkWith(cSignal& signal, tFrame& frame, P&... args) {
+  static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
     const void* const walks = signal.mp_Walks;
     return signal.Emit(
         frame,

@@ -34,6 +34,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
       : tBase(0, kUninitializedName, {}), Handler(object, member) {
     Bind(name);
+    mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
@@ -42,6 +43,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
         const char* name)
       : tBase(0, kUninitializedName, {}), Handler(object, member) {
     Bind(name);
+    mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the member function M, named at compile time, on @p object: the call reaches
@@ -51,6 +53,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
         const char* name)
       : tBase(0, kUninitializedName, {}), Handler(object, method) {
     Bind(name);
+    mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the free @p function as the handler.
@@ -71,35 +74,63 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   bool IsValid() override { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
-    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5); });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override { return Deliver(a1, a2, a3, a4, a5); }
   /// @brief Runs the handler with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
-    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4>(a1, a2, a3, a4); });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Deliver(a1, a2, a3, a4); }
   /// @brief Runs the handler with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) override {
-    return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3>(a1, a2, a3); });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3) override { return Deliver(a1, a2, a3); }
   /// @brief Runs the handler with two arguments.
-  R Invoke(A1 a1, A2 a2) override {
-    return this->Gate([&](tFrame&) { return CallHandler<A1, A2>(a1, a2); });
-  }
+  R Invoke(A1 a1, A2 a2) override { return Deliver(a1, a2); }
   /// @brief Runs the handler with one argument.
-  R Invoke(A1 a1) override {
-    return this->Gate([&](tFrame&) { return CallHandler<A1>(a1); });
-  }
+  R Invoke(A1 a1) override { return Deliver(a1); }
   /// @brief Runs the handler without arguments.
-  R Invoke() override {
-    return this->Gate([&](tFrame&) { return CallHandler<>(); });
-  }
+  R Invoke() override { return Deliver(); }
 
   /// @brief The holder of the handler.
   const tHandler& GetHandler() const { return Handler; }
 
  private:
+  friend class cSignal<R, A1, A2, A3, A4, A5>;
+
   static constexpr const char* kUninitializedName = "Uninitialized-Slot";
+
+  // What every Invoke does, with the arguments by reference: a signal calls it directly on a
+  // sealed slot, which then gets no copy of its own.
+  template <class... P>
+  EVENT_INLINE R Deliver(const P&... args) {
+    return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+  }
+
+  // True when the slot is bound to a member of its own class T, T is final and replaces none of
+  // the Invoke operations: then Invoke is known to be Deliver, and a signal may skip the
+  // virtual call. Any doubt, a handler on another object say, answers false.
+  template <class T>
+  bool IsSealed(T* object) const {
+    if constexpr (std::is_final_v<T> && std::is_convertible_v<T*, cSlot*> &&
+                  cKeepsInvoke<T>::value) {
+      return static_cast<const cSlot*>(object) == this;
+    } else {
+      return false;
+    }
+  }
+
+  template <class... P>
+  struct cOwner {
+    template <class C>
+    static C* Of(R (C::*)(P...));
+  };
+  template <class T, class = void>
+  struct cKeepsInvoke : std::false_type {};
+  template <class T>
+  struct cKeepsInvoke<
+      T, std::enable_if_t<(
+             std::is_same_v<decltype(cOwner<>::Of(&T::Invoke)), cSlot*> &&
+             std::is_same_v<decltype(cOwner<A1>::Of(&T::Invoke)), cSlot*> &&
+             std::is_same_v<decltype(cOwner<A1, A2>::Of(&T::Invoke)), cSlot*> &&
+             std::is_same_v<decltype(cOwner<A1, A2, A3>::Of(&T::Invoke)), cSlot*> &&
+             std::is_same_v<decltype(cOwner<A1, A2, A3, A4>::Of(&T::Invoke)), cSlot*> &&
+             std::is_same_v<decltype(cOwner<A1, A2, A3, A4, A5>::Of(&T::Invoke)), cSlot*>)>>
+      : std::true_type {};
 
   void Bind(const char* name) {
     mi_Bound = Handler.IsBound();
@@ -111,14 +142,14 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   // The handler never changes after construction and holds one binding of one arity, so every
   // other arity finds nothing, and that one always finds the same.
   template <class... P>
-  R CallHandler(P&... args) const {
+  EVENT_INLINE R CallHandler(const P&... args) const {
     const auto& resolved = Handler.mi_Resolved;
     if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
       return R();
     }
     // Every form but a runtime free function is reached through a trampoline: test that first.
     if (resolved.Kind == 'M') {
-      using tTrampoline = R (*)(void*, const unsigned char*, P&...);
+      using tTrampoline = R (*)(void*, const unsigned char*, const P&...);
       return reinterpret_cast<tTrampoline>(resolved.Function)(resolved.Object, resolved.Pointer,
                                                               args...);
     }
@@ -216,6 +247,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   cBoundHandler Handler;
   bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
+  bool mi_Sealed = false;
 };
 
 }  // namespace event

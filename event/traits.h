@@ -7,6 +7,16 @@
 
 #include "fwd.h"
 
+// The call gate and a slot's call are small but sit below several template layers; compilers
+// that give up inlining them there leave a call per slot in every emission.
+#if defined(__GNUC__) || defined(__clang__)
+#define EVENT_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define EVENT_INLINE __forceinline
+#else
+#define EVENT_INLINE inline
+#endif
+
 namespace event {
 
 namespace detail {
@@ -25,10 +35,9 @@ template <class... T>
 struct cTypes {};
 
 /// True when a handler's parameter P receives a family argument A: as A itself, or as a
-/// reference, which the slot binds to its own copy of what it received.
+/// reference to a const A, which the slot binds to what it received.
 template <class P, class A>
-constexpr bool kReceives =
-    std::is_same_v<P, A> || std::is_same_v<P, const A&> || std::is_same_v<P, A&>;
+constexpr bool kReceives = std::is_same_v<P, A> || std::is_same_v<P, const A&>;
 
 template <class TParams, class TArgs>
 struct cIsPrefix : std::false_type {};
@@ -55,7 +64,7 @@ constexpr int kArgumentCount<A, As...> = std::is_same_v<A, cNoArg> ? 0 : 1 + kAr
 template <class F, class TArgs>
 struct cAccepts;
 template <class F, class... A>
-struct cAccepts<F, cTypes<A...>> : std::is_invocable<F&, A&...> {};
+struct cAccepts<F, cTypes<A...>> : std::is_invocable<F&, const A&...> {};
 
 /// The first N of a family's five argument types.
 template <int N, class A1, class A2, class A3, class A4, class A5>
@@ -85,8 +94,8 @@ struct cFirst<4, A1, A2, A3, A4, A5> {
 template <int N, class A1, class A2, class A3, class A4, class A5>
 using tFirst = typename cFirst<N, A1, A2, A3, A4, A5>::tType;
 
-/// The longest prefix, of at most N, of the arguments A1..A5 that F can be called with, as lvalues;
-/// -1 when F takes none of them.
+/// The longest prefix, of at most N, of the arguments A1..A5 that F can be called with, as const
+/// lvalues; -1 when F takes none of them.
 template <class F, int N, class A1, class A2, class A3, class A4, class A5>
 constexpr int LongestAccepted() {
   if constexpr (N < 0) {

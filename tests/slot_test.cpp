@@ -136,6 +136,18 @@ class cScalingSlot final : public tSlot {
   int Invoke(int a1) override { return tSlot::Invoke(a1) * 100; }
 };
 
+// A final class bound to its own handler, which a signal may call without a virtual call
+// unless it replaces Invoke; this one does, and its replacement must still be reached.
+class cSelfScaling final : public tSlot {
+ public:
+  using tSlot::Invoke;
+  cSelfScaling() : tSlot(this, &cSelfScaling::OnValue, "SelfScaling") {}
+  int Invoke(int a1) override { return tSlot::Invoke(a1) * 100; }
+
+ private:
+  int OnValue(int value) { return value + 1; }
+};
+
 TEST(Slot, ConnectAndEmissionReachTheOperationsADerivedClassReplaces) {
   std::vector<std::string> log;
   cRecorder recorder("R", log, 7);
@@ -150,13 +162,15 @@ TEST(Slot, ConnectAndEmissionReachTheOperationsADerivedClassReplaces) {
   EXPECT_TRUE(probe.Connect(&signal, true));
   EXPECT_EQ(probe.Asked, 2);
   EXPECT_TRUE(signal.Connect(&scaling, true));
+  cSelfScaling selfScaling;
+  EXPECT_TRUE(signal.Connect(&selfScaling, true));
 
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* sum, int result) {
                        *sum += result;
                        return true;
                      }),
                      0);
-  EXPECT_EQ(signal.Invoke(1), 7 + 700);
+  EXPECT_EQ(signal.Invoke(1), 7 + 700 + 200);
   EXPECT_EQ(signal.Invoke(1, 2), 0);
   EXPECT_EQ(log, (tNames{"R(1)", "R(1)"}));
 }
@@ -224,6 +238,15 @@ struct cCounted {
 };
 
 int CountedByValue(cCounted counted) { return counted.Value; }
+
+// Bound to its own handler and final: a signal calls it without a copy of its own.
+class cSealedCounted final : public event::cSlot<int, cCounted> {
+ public:
+  cSealedCounted() : cSlot(this, event::Method<&cSealedCounted::On>, "Sealed") {}
+
+ private:
+  int On(const cCounted& counted) { return counted.Value; }
+};
 int CountedByReference(const cCounted& counted) { return counted.Value; }
 struct cCountedHandler {
   int ByValue(cCounted counted) { return counted.Value; }
@@ -239,8 +262,10 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
     const char* Name;
     tCountedSlot* Slot;
     int Copies;
+    bool Sealed;  // a signal hands it the argument without the copy of an Invoke parameter
   };
   tCountedSlot member(&handler, &cCountedHandler::ByValue, "Member");
+  cSealedCounted sealed;
   tCountedSlot memberByReference(&handler, &cCountedHandler::ByReference, "MemberByReference");
   tCountedSlot method(&handler, event::Method<&cCountedHandler::ByReference>, "Method");
   tCountedSlot free(&CountedByValue, "Free");
@@ -250,11 +275,13 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
   auto callableByReference =
       event::MakeSlot<int, cCounted>([](const cCounted& c) { return c.Value; }, "CallableRef");
   event::cSignal<int, cCounted> signal("Signal");
-  for (const cCase& c :
-       {cCase{"Member", &member, 1}, cCase{"MemberByReference", &memberByReference, 0},
-        cCase{"Method", &method, 0}, cCase{"Free", &free, 1},
-        cCase{"FreeByReference", &freeByReference, 0}, cCase{"Function", &function, 0},
-        cCase{"Callable", &callable, 1}, cCase{"CallableRef", &callableByReference, 0}}) {
+  for (const cCase& c : {cCase{"Member", &member, 1, false},
+                         cCase{"MemberByReference", &memberByReference, 0, false},
+                         cCase{"Method", &method, 0, false}, cCase{"Free", &free, 1, false},
+                         cCase{"FreeByReference", &freeByReference, 0, false},
+                         cCase{"Function", &function, 0, false}, cCase{"Sealed", &sealed, 0, true},
+                         cCase{"Callable", &callable, 1, true},
+                         cCase{"CallableRef", &callableByReference, 0, true}}) {
     SCOPED_TRACE(c.Name);
     const cCounted counted;
     cCounted::sCopies = 0;
@@ -263,7 +290,8 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
     signal.Connect(c.Slot, true);
     cCounted::sCopies = 0;
     signal.Invoke(counted);
-    EXPECT_EQ(cCounted::sCopies, 2 + c.Copies) << "the signal's parameter, then the slot's";
+    EXPECT_EQ(cCounted::sCopies, (c.Sealed ? 1 : 2) + c.Copies)
+        << "the signal's parameter, then the slot's unless it is sealed";
     signal.Disconnect(c.Slot);
   }
 }
