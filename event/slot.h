@@ -16,6 +16,10 @@ struct cIdentity {
 };
 }  // namespace detail
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief A slot: calls its handler, a member function bound to an object, when invoked.
 ///
 /// The handler may take any 0 to 5 of the family's arguments; an `Invoke` of another arity passes
@@ -123,6 +127,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   typename tHandler::cResolved mi_Resolved;
   bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
 };
+#pragma GCC diagnostic pop
 
 }  // namespace event
 
