@@ -2,12 +2,16 @@
 #ifndef EVENT_EVENT_H
 #define EVENT_EVENT_H
 
+#include "binding_tags.h"
+#include "callable_slot.h"
 #include "clock.h"
+#include "combiner.h"
 #include "event_base.h"
 #include "functor.h"
 #include "fwd.h"
 #include "peer_list.h"
 #include "signal.h"
 #include "slot.h"
+#include "traits.h"
 
 #endif

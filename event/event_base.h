@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "fwd.h"
 #include "peer_list.h"
+#include "traits.h"
 
 namespace event {
 
@@ -49,9 +50,18 @@ class cEventBase {
   /// @brief Sets the minimum interval between calls and the result of a call that comes sooner.
   /// @param milliseconds The interval; 0 switches the interval test off.
   /// @param blockedResult What a call refused by the interval test returns.
-  void SetTimeout(std::uint32_t milliseconds, R blockedResult) {
+  template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
+  void SetTimeout(std::uint32_t milliseconds,
+                  typename detail::cIdentity<TResult>::tType blockedResult) {
     Timeout = milliseconds;
     BlockedResult = blockedResult;
+  }
+
+  /// @brief Sets the minimum interval between calls; a call that comes sooner does nothing.
+  /// @param milliseconds The interval; 0 switches the interval test off.
+  template <class TResult = R, std::enable_if_t<std::is_void_v<TResult>, int> = 0>
+  void SetTimeout(std::uint32_t milliseconds) {
+    Timeout = milliseconds;
   }
 
   /// @brief Links this endpoint and @p peer both ways, at the end or at the front of each list.
@@ -76,6 +86,35 @@ class cEventBase {
     peer->InsertPeer(this, atEnd);
     InsertPeer(peer, atEnd);
     return true;
+  }
+
+  /// @brief Removes the link between this endpoint and @p peer from both lists.
+  ///
+  /// Safe during an emission of either side: a slot unlinked before its turn is not called.
+  /// @return True when there was a link.
+  bool Disconnect(cEventBase* peer) {
+    if (peer == nullptr) {
+      return false;
+    }
+    const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
+    cEventBase& shorter = mineIsShorter ? *this : *peer;
+    std::size_t position = 0;
+    if (!shorter.IsConnected(mineIsShorter ? peer : this, position)) {
+      return false;
+    }
+    shorter.ErasePeerAt(position);
+    (mineIsShorter ? *peer : *this).RemovePeer(&shorter);
+    return true;
+  }
+
+  /// @brief Removes every link of this endpoint, from both sides.
+  void DisconnectAll() {
+    // From the back, where erasing moves nothing; each step erases the entry it read.
+    while (Peers.Size() > 0) {
+      const std::size_t last = Peers.Size() - 1;
+      Peers[last]->RemovePeer(this);
+      ErasePeerAt(last);
+    }
   }
 
   /// @brief Writes "<Signal|Slot> <Name> is connected to: " and the peers' names separated by
@@ -120,13 +159,13 @@ class cEventBase {
   /// @brief Minimum interval between calls in milliseconds; 0 when the interval test is off.
   std::uint32_t GetTimeout() const { return Timeout; }
   /// @brief Result of a call refused by the interval test.
-  R GetBlockedResult() const { return BlockedResult; }
+  R GetBlockedResult() const { return Substitute(BlockedResult); }
   /// @brief Clock reading of the last call that reached the interval test, blocked or not.
   double GetLastCallMs() const { return LastCallMs; }
   /// @brief True while one of this endpoint's `Invoke` operations is running.
   bool IsBusy() const { return Busy; }
   /// @brief Result of a call that arrives while the endpoint is busy.
-  R GetBusyResult() const { return BusyResult; }
+  R GetBusyResult() const { return Substitute(BusyResult); }
 
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
@@ -147,24 +186,6 @@ class cEventBase {
     Peers.Clear();
   }
 
-  /// @brief True if @p peer is in this endpoint's list; then @p position is its place.
-  bool IsConnected(const cEventBase* peer, std::size_t& position) const {
-    return Peers.Find(peer, position);
-  }
-
-  /// @brief Erases @p peer from this endpoint's own list, if it is there.
-  void RemovePeer(const cEventBase* peer) {
-    std::size_t position = 0;
-    if (!IsConnected(peer, position)) {
-      return;
-    }
-    Peers.EraseAt(position);
-    if (mp_Frame != nullptr) {
-      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
-      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
-    }
-  }
-
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
@@ -172,14 +193,14 @@ class cEventBase {
   template <class TWork>
   R Gate(TWork&& work) {
     if (Busy) {
-      return BusyResult;
+      return Substitute(BusyResult);
     }
     if (Timeout != 0) {
       const double now = ReadClockMs();
       const bool blocked = static_cast<double>(Timeout) + LastCallMs > now;
       LastCallMs = now;
       if (blocked) {
-        return BlockedResult;
+        return Substitute(BlockedResult);
       }
     }
     cCallFrame frame;
@@ -193,10 +214,19 @@ class cEventBase {
 
   class cBusyScope {
    public:
+// The frame outlives its registration on every path: the destructor below unregisters it, or
+// the endpoint is gone. g++ cannot see the second case and warns about the store.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     cBusyScope(cEventBase& endpoint, cCallFrame& frame) : mi_Endpoint(endpoint), mi_Frame(frame) {
       mi_Endpoint.Busy = true;
       mi_Endpoint.mp_Frame = &mi_Frame;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     ~cBusyScope() {
@@ -211,8 +241,41 @@ class cEventBase {
     cCallFrame& mi_Frame;
   };
 
-  cEventBase(int isSignal, const char* name, R busyResult)
+  // The list-changing operations are private: Connect asks only one list whether a pair is
+  // linked, which holds only while nothing outside this class can make the two lists differ.
+  /// @brief True if @p peer is in this endpoint's list; then @p position is its place.
+  bool IsConnected(const cEventBase* peer, std::size_t& position) const {
+    return Peers.Find(peer, position);
+  }
+
+  /// @brief Erases @p peer from this endpoint's own list, if it is there.
+  void RemovePeer(const cEventBase* peer) {
+    std::size_t position = 0;
+    if (IsConnected(peer, position)) {
+      ErasePeerAt(position);
+    }
+  }
+
+  // A running emission's places follow the erasure, so that it neither skips nor repeats a peer.
+  void ErasePeerAt(std::size_t position) {
+    Peers.EraseAt(position);
+    if (mp_Frame != nullptr) {
+      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
+      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
+    }
+  }
+
+  using tStored = detail::tStored<R>;
+
+  cEventBase(int isSignal, const char* name, tStored busyResult)
       : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}
+
+  // A substitute result as R; a family without a result has nothing to answer.
+  static R Substitute(const tStored& value) {
+    if constexpr (!std::is_void_v<R>) {
+      return value;
+    }
+  }
 
   static char* Append(char* end, const char* text) {
     const std::size_t length = std::strlen(text);
@@ -232,10 +295,10 @@ class cEventBase {
   int IsSignal;
   const char* Name;
   std::uint32_t Timeout = 0;
-  R BlockedResult{};
+  tStored BlockedResult{};
   double LastCallMs = 0.0;
   bool Busy = false;
-  R BusyResult;
+  tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
 };
 #pragma GCC diagnostic pop

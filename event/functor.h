@@ -33,8 +33,11 @@ class cFunctorBase {
   /// @brief A free function.
   struct cSBinding {
     std::int32_t Arity = 0;  ///< Number of parameters of the function.
-    /// The function, cast back to the arity's own signature before the call; null when unset.
+    /// The function, cast back to its own signature before the call; null when unset.
     void (*Function)() = nullptr;
+    /// Calls Function when its signature is not exactly R(A1..An), for example when it takes
+    /// an argument as a const reference; null when it is.
+    void (*Call)() = nullptr;
   };
 
   /// @brief A member function called on an object without adjustment.
@@ -112,7 +115,12 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   cResolved Resolve(std::int32_t arity) const {
     cResolved resolved;
     resolved.Arity = arity;
-    if (IsBound('S', arity)) {
+    if (IsBound('S', arity) && this->SBinding.Call != nullptr) {
+      // Called like a member record: the trampoline reads the function from the record.
+      resolved.Kind = 'M';
+      resolved.Function = this->SBinding.Call;
+      resolved.Pointer = reinterpret_cast<const unsigned char*>(&this->SBinding.Function);
+    } else if (IsBound('S', arity)) {
       resolved.Kind = 'S';
       resolved.Function = this->SBinding.Function;
     } else if (IsBound('M', arity)) {
@@ -132,8 +140,11 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
 
   /// @brief Calls what @p resolved found with the arguments @p args of the types P, which must
   /// be the first `resolved.Arity` of A1 to A5; returns R's zero value when it found nothing.
+  ///
+  /// The arguments are handed on by reference: a callable that takes one by value gets the only
+  /// copy, one that takes a const reference none.
   template <class... P>
-  static R Call(const cResolved& resolved, P... args) {
+  static R Call(const cResolved& resolved, P&... args) {
     switch (resolved.Kind) {
       case 'S':
         return reinterpret_cast<tFreeFunction<P...>>(resolved.Function)(args...);
@@ -171,7 +182,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
   using tFreeFunction = R (*)(P...);
   /// @brief Calls a stored member function, of the given parameters, on an object.
   template <class... P>
-  using tTrampoline = R (*)(void*, const unsigned char*, P...);
+  using tTrampoline = R (*)(void*, const unsigned char*, P&...);
 
   /// @brief Sets the 'S' record to @p function; a null function changes nothing.
   template <class... P>
@@ -179,6 +190,17 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     if (function != nullptr) {
       this->SBinding.Arity = sizeof...(P);
       this->SBinding.Function = reinterpret_cast<void (*)()>(function);
+    }
+  }
+
+  /// @brief Sets the 'S' record to @p function, whose own signature TFunction differs from
+  /// R(P...), with the trampoline that calls it through that signature.
+  template <class TFunction, class... P>
+  void BindFreeThrough(TFunction function) {
+    if (function != nullptr) {
+      this->SBinding.Arity = sizeof...(P);
+      this->SBinding.Function = reinterpret_cast<void (*)()>(function);
+      this->SBinding.Call = reinterpret_cast<void (*)()>(&CallFree<TFunction, P...>);
     }
   }
 
@@ -204,20 +226,40 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     record.Call = reinterpret_cast<void (*)()>(&CallMember<TClass, TMember, P...>);
   }
 
+  /// @brief A trampoline that calls the member function M, known at compile time, so that it
+  /// may inline into the trampoline.
+  template <auto M, class TClass, class... P>
+  static R CallMethod(void* object, const unsigned char* /*pointer*/, P&... args) {
+    return static_cast<R>((static_cast<TClass*>(object)->*M)(args...));
+  }
+
+  /// @brief A trampoline that calls the free function F, known at compile time.
+  template <auto F, class... P>
+  static R CallFunction(void* /*object*/, const unsigned char* /*pointer*/, P&... args) {
+    return static_cast<R>(F(args...));
+  }
+
   cVBinding VBinding;  ///< The adjusted member-function record.
 
  private:
   template <class TClass, class TMember, class... P>
-  static R CallMember(void* object, const unsigned char* pointer, P... args) {
+  static R CallMember(void* object, const unsigned char* pointer, P&... args) {
     TMember member;
     std::memcpy(&member, pointer, sizeof(TMember));
-    return (static_cast<TClass*>(object)->*member)(args...);
+    return static_cast<R>((static_cast<TClass*>(object)->*member)(args...));
+  }
+
+  template <class TFunction, class... P>
+  static R CallFree(void* /*object*/, const unsigned char* pointer, P&... args) {
+    void (*stored)() = nullptr;
+    std::memcpy(&stored, pointer, sizeof(stored));
+    return static_cast<R>(reinterpret_cast<TFunction>(stored)(args...));
   }
 
   bool MBindingSet() const { return this->MBinding.MemberFunction.Call != nullptr; }
 
   template <class... P>
-  R Dispatch(P... args) const {
+  R Dispatch(P&... args) const {
     return Call<P...>(Resolve(static_cast<std::int32_t>(sizeof...(P))), args...);
   }
 };

@@ -1,4 +1,5 @@
-// Forward declarations of the event library; the default template arguments live here only.
+// Forward declarations of the event library; the default template arguments of its classes live
+// here only.
 #ifndef EVENT_FWD_H
 #define EVENT_FWD_H
 
@@ -43,6 +44,10 @@ template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, clas
           class A5 = cNoArg>
 class cSignal;
 #pragma GCC diagnostic pop
+
+template <class F, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg,
+          class A4 = cNoArg, class A5 = cNoArg>
+class cCallableSlot;
 
 }  // namespace event
 

@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "combiner.h"
 #include "event_base.h"
 #include "functor.h"
 #include "slot.h"
@@ -15,136 +16,153 @@ namespace event {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief A signal: an emission calls every linked slot in list order with the same arguments
-/// and folds their results through the combiner, which may also end the emission early.
+/// and, in a family with a result, folds their results through the combiner, which may also end
+/// the emission early.
 ///
-/// The combiner is called after each slot with a pointer to the running result, which starts at
-/// the initial result, and that slot's result; it answers true to go on. Until `SetCombiner` is
-/// called the signal combines with `DefaultCombiner`. A signal is always valid, busy result 1.
+/// Until `SetCombiner` is called the signal combines with `DefaultCombiner`. A family without a
+/// result (R void) has no combiner: every linked slot runs. A signal is always valid; its busy
+/// result is 1 where an int converts to R, and R's zero value otherwise.
 ///
-/// The list may change during an emission: a slot destroyed meanwhile is not called after its
-/// destruction, every slot still linked is called at most once, a slot connected meanwhile is not
-/// called by this emission, and a signal destroyed by one of its slots ends the emission, which
-/// then returns the running result as it stands. Neither copyable nor movable; destroying it
-/// unlinks it from every slot.
+/// The list may change during an emission: a slot destroyed or disconnected meanwhile is not
+/// called after that, every slot still linked is called at most once, a slot connected meanwhile
+/// is not called by this emission, and a signal destroyed by one of its slots ends the emission,
+/// which then returns the running result as it stands. Neither copyable nor movable; destroying
+/// it unlinks it from every slot.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class cSignal : public cEventBase<R, A1, A2, A3, A4, A5> {
+class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
+                public detail::cCombining<R, cSignal<R, A1, A2, A3, A4, A5>> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
-  // Every peer of a signal is a slot: Connect links only a signal with a slot, and the base
-  // admits no kind of endpoint besides these two. Calling through the slot's own class reaches
-  // its final Invoke without a virtual call, so the slot's gate and handler inline here.
-  using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
+  friend class detail::cCombining<R, cSignal>;
 
  public:
-  /// @brief The holder type of a combiner.
-  using tCombiner = cFunctor<bool, R*, R>;
-
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
   explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
-    Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-    mi_Combine = Combiner.Resolve(2);
-  }
-
-  /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
-  /// @param combiner Needs a two-argument binding; without one an emission stops after the first
-  /// slot.
-  void SetCombiner(tCombiner combiner, R initialResult) {
-    Combiner = combiner;
-    mi_Combine = Combiner.Resolve(2);
-    mi_DefaultCombining = false;
-    InitialResult = initialResult;
-  }
-
-  /// @brief The combiner a signal starts with: stores R's zero value and goes on.
-  bool DefaultCombiner(R* result, R /*peerResult*/) {
-    *result = R();
-    return true;
+    if constexpr (!std::is_void_v<R>) {
+      this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
+      this->mi_Combine = this->Combiner.Resolve(2);
+    }
   }
 
   /// @brief Emits with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(
-          frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4, a5); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override { return Run(a1, a2, a3, a4, a5); }
   /// @brief Emits with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame,
-                  [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3, a4); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Run(a1, a2, a3, a4); }
   /// @brief Emits with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2, a3); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2, A3 a3) override { return Run(a1, a2, a3); }
   /// @brief Emits with two arguments.
-  R Invoke(A1 a1, A2 a2) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1, a2); });
-    });
-  }
+  R Invoke(A1 a1, A2 a2) override { return Run(a1, a2); }
   /// @brief Emits with one argument.
-  R Invoke(A1 a1) override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(a1); });
-    });
-  }
+  R Invoke(A1 a1) override { return Run(a1); }
   /// @brief Emits without arguments.
-  R Invoke() override {
-    return this->Gate([&](tFrame& frame) {
-      return Emit(frame, [&](tBase& peer) { return static_cast<tSlot&>(peer).Invoke(); });
-    });
-  }
-
-  /// @brief The current combiner.
-  const tCombiner& GetCombiner() const { return Combiner; }
-  /// @brief The value every emission starts from.
-  R GetInitialResult() const { return InitialResult; }
+  R Invoke() override { return Run(); }
 
  private:
-  static R DefaultBusyResult() {
-    if constexpr (std::is_constructible_v<R, int>) {
+  static detail::tStored<R> DefaultBusyResult() {
+    // One only where an int is a value of R by plain conversion: a vector of one element, say,
+    // would be a result that no slot gave.
+    if constexpr (std::is_convertible_v<int, R>) {
       return R(1);
     } else {
-      return R();
+      return {};
     }
+  }
+
+  template <class... P>
+  R Run(P&... args) {
+    return this->Gate([&](tFrame& frame) {
+      if constexpr (std::is_void_v<R>) {
+        return Emit(frame, nullptr, args...);
+      } else {
+        if (this->mp_Walks != nullptr) {
+          return Pick<P...>(*static_cast<const cWalks*>(this->mp_Walks))(*this, frame, args...);
+        }
+        return Emit(
+            frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
+            args...);
+      }
+    });
   }
 
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
   // call nothing of this signal is touched once the frame says it was destroyed.
-  template <class TCall>
-  R Emit(tFrame& frame, TCall call) {
-    R result = InitialResult;
+  template <class TCombine, class... P>
+  R Emit(tFrame& frame, TCombine combine, P&... args) {
     frame.End = this->Peers.Size();
-    while (frame.Next < frame.End) {
-      tBase& peer = *this->Peers[frame.Next++];
-      const R peerResult = call(peer);
-      if (frame.Destroyed) {
-        return result;
+    if constexpr (std::is_void_v<R>) {
+      while (frame.Next < frame.End && !frame.Destroyed) {
+        this->Peers[frame.Next++]->Invoke(args...);
       }
-      // The default combiner's effect is known, so it is applied without a call. SetCombiner
-      // may run in a slot, so the test is made after every slot.
-      if (mi_DefaultCombining) {
-        result = R();
-        continue;
+    } else {
+      R result = this->InitialResult;
+      while (frame.Next < frame.End) {
+        R peerResult = this->Peers[frame.Next++]->Invoke(args...);
+        if (frame.Destroyed) {
+          return result;
+        }
+        // SetCombiner may run in a slot, so the combiner is looked up after every slot.
+        const bool goOn = combine(result, peerResult);
+        if (frame.Destroyed || !goOn) {
+          return result;
+        }
       }
-      const bool goOn = tCombiner::template Call<R*, R>(mi_Combine, &result, peerResult);
-      if (frame.Destroyed || !goOn) {
-        return result;
-      }
+      return result;
     }
-    return result;
   }
 
-  tCombiner Combiner;
-  R InitialResult{};
-  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
-  typename tCombiner::cResolved mi_Combine;
-  bool mi_DefaultCombining = true;
+  // The emissions of every arity for the combiner F named at compile time, which inlines into
+  // them; a SetCombiner from a slot during one of them applies from that slot's result on.
+  template <class... P>
+  using tWalk = R (*)(cSignal&, tFrame&, P&...);
+  struct cWalks {
+    tWalk<> Walk0;
+    tWalk<A1> Walk1;
+    tWalk<A1, A2> Walk2;
+    tWalk<A1, A2, A3> Walk3;
+    tWalk<A1, A2, A3, A4> Walk4;
+    tWalk<A1, A2, A3, A4, A5> Walk5;
+  };
+
+  template <auto F, class... P>
+  static R WalkWith(cSignal& signal, tFrame& frame, P&... args) {
+    const void* const walks = signal.mp_Walks;
+    return signal.Emit(
+        frame,
+        [&signal, walks](R& result, R& peerResult) {
+          return signal.mp_Walks == walks ? F(&result, peerResult)
+                                          : signal.Combine(result, peerResult);
+        },
+        args...);
+  }
+
+  template <auto F>
+  static const void* WalksFor() {
+    static constexpr cWalks kWalks = {&WalkWith<F>,
+                                      &WalkWith<F, A1>,
+                                      &WalkWith<F, A1, A2>,
+                                      &WalkWith<F, A1, A2, A3>,
+                                      &WalkWith<F, A1, A2, A3, A4>,
+                                      &WalkWith<F, A1, A2, A3, A4, A5>};
+    return &kWalks;
+  }
+
+  template <class... P>
+  static tWalk<P...> Pick(const cWalks& walks) {
+    constexpr std::size_t kArity = sizeof...(P);
+    if constexpr (kArity == 0) {
+      return walks.Walk0;
+    } else if constexpr (kArity == 1) {
+      return walks.Walk1;
+    } else if constexpr (kArity == 2) {
+      return walks.Walk2;
+    } else if constexpr (kArity == 3) {
+      return walks.Walk3;
+    } else if constexpr (kArity == 4) {
+      return walks.Walk4;
+    } else {
+      return walks.Walk5;
+    }
+  }
 };
 #pragma GCC diagnostic pop
 

@@ -1,31 +1,28 @@
-// The receiving endpoint: runs one bound member function through its call gate.
+// The receiving endpoint: runs one bound handler through its call gate.
 #ifndef EVENT_SLOT_H
 #define EVENT_SLOT_H
 
 #include <type_traits>
 
+#include "binding_tags.h"
 #include "event_base.h"
 #include "functor.h"
+#include "traits.h"
 
 namespace event {
-
-namespace detail {
-template <class T>
-struct cIdentity {
-  using tType = T;
-};
-}  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
 // destructors are not virtual; -Wnon-virtual-dtor would flag every family.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-/// @brief A slot: calls its handler, a member function bound to an object, when invoked.
+/// @brief A slot: calls its handler, a member function bound to an object or a free function,
+/// when invoked.
 ///
-/// The handler may take any 0 to 5 of the family's arguments; an `Invoke` of another arity passes
-/// the call gate and returns R's zero value without calling it. A slot whose object or member
-/// function is null is named "Uninitialized-Slot", is not valid and cannot be connected. Neither
-/// copyable nor movable; destroying it unlinks it from every signal.
+/// The handler may take any 0 to 5 of the family's first arguments, each as the argument's type
+/// or as a reference to it; an `Invoke` of another arity passes the call gate and returns R's
+/// zero value without calling it. A slot whose object or function is null is named
+/// "Uninitialized-Slot", is not valid and cannot be connected. Neither copyable nor movable;
+/// destroying it unlinks it from every signal.
 template <class R, class A1, class A2, class A3, class A4, class A5>
 class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
@@ -37,44 +34,68 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   /// @brief Binds @p member on @p object as the handler and takes @p name as the display name.
   /// @param name Kept, not copied; used only when the handler is bound.
-  template <class T, class... P>
-  cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, R()), Handler(object, member) {
-    Bind(name, sizeof...(P));
+  template <class T, class TResult, class... P>
+  cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
+      : tBase(0, kUninitializedName, {}), Handler(object, member) {
+    Bind(name);
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
-  template <class T, class... P>
-  cSlot(typename detail::cIdentity<T>::tType* object, R (T::*member)(P...) const, const char* name)
-      : tBase(0, kUninitializedName, R()), Handler(object, member) {
-    Bind(name, sizeof...(P));
+  template <class T, class TResult, class... P>
+  cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...) const,
+        const char* name)
+      : tBase(0, kUninitializedName, {}), Handler(object, member) {
+    Bind(name);
+  }
+
+  /// @brief Binds the member function M, named at compile time, on @p object: the call reaches
+  /// it through one trampoline, into which it may inline.
+  template <auto M>
+  cSlot(typename detail::cMemberTraits<decltype(M)>::tClass* object, cMethod<M> method,
+        const char* name)
+      : tBase(0, kUninitializedName, {}), Handler(object, method) {
+    Bind(name);
+  }
+
+  /// @brief Binds the free @p function as the handler.
+  template <class TResult, class... P>
+  cSlot(TResult (*function)(P...), const char* name)
+      : tBase(0, kUninitializedName, {}), Handler(function) {
+    Bind(name);
+  }
+
+  /// @brief Binds the free function F, named at compile time, as the handler.
+  template <auto F>
+  cSlot(cFunction<F> function, const char* name)
+      : tBase(0, kUninitializedName, {}), Handler(function) {
+    Bind(name);
   }
 
   /// @brief True when the handler holds a binding, whatever its arity.
-  bool IsValid() final { return mi_Bound; }
+  bool IsValid() override { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) final {
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5); });
   }
   /// @brief Runs the handler with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) final {
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3, A4>(a1, a2, a3, a4); });
   }
   /// @brief Runs the handler with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) final {
+  R Invoke(A1 a1, A2 a2, A3 a3) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2, A3>(a1, a2, a3); });
   }
   /// @brief Runs the handler with two arguments.
-  R Invoke(A1 a1, A2 a2) final {
+  R Invoke(A1 a1, A2 a2) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1, A2>(a1, a2); });
   }
   /// @brief Runs the handler with one argument.
-  R Invoke(A1 a1) final {
+  R Invoke(A1 a1) override {
     return this->Gate([&](tFrame&) { return CallHandler<A1>(a1); });
   }
   /// @brief Runs the handler without arguments.
-  R Invoke() final {
+  R Invoke() override {
     return this->Gate([&](tFrame&) { return CallHandler<>(); });
   }
 
@@ -84,47 +105,112 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
  private:
   static constexpr const char* kUninitializedName = "Uninitialized-Slot";
 
-  void Bind(const char* name, std::size_t arity) {
-    mi_Resolved = Handler.Resolve(static_cast<std::int32_t>(arity));
+  void Bind(const char* name) {
     mi_Bound = Handler.IsBound();
     if (mi_Bound && name != nullptr) {
       this->Name = name;
     }
   }
 
-  // The handler never changes after construction and holds only a member binding of the bound
-  // function's arity, so every other arity finds nothing, and that one always finds the same.
+  // The handler never changes after construction and holds one binding of one arity, so every
+  // other arity finds nothing, and that one always finds the same.
   template <class... P>
-  R CallHandler(P... args) const {
-    return mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
-               ? tHandler::template Call<P...>(mi_Resolved, args...)
+  R CallHandler(P&... args) const {
+    return Handler.mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
+               ? tHandler::template Call<P...>(Handler.mi_Resolved, args...)
                : R();
   }
 
-  // The handler, bound where it lives by the binding step of cMemberFunctor: building a
-  // cMemberFunctor and copying it in would cost several times the binding itself.
+  // The handler, bound where it lives: building a binding object and copying it in would cost
+  // several times the binding itself. It keeps what a call reaches, resolved once; a function
+  // named at compile time is reached through a trampoline made for it.
   class cBoundHandler final : public tHandler {
+    template <int N>
+    using tFamilyFirst = detail::tFirst<N, A1, A2, A3, A4, A5>;
+
    public:
-    template <class T, class... P>
-    cBoundHandler(T* object, R (T::*member)(P...)) {
-      Bind<T, P...>(object, member);
-    }
-    template <class T, class... P>
-    cBoundHandler(T* object, R (T::*member)(P...) const) {
-      Bind<T, P...>(object, member);
+    template <class TObject, class TMember>
+    cBoundHandler(TObject* object, TMember member) {
+      using tTraits = detail::cMemberTraits<TMember>;
+      using tParams = typename tTraits::tParams;
+      if constexpr (Fits<typename tTraits::tResult, tParams>()) {
+        BindMember<typename tTraits::tClass>(object, member,
+                                             tFamilyFirst<detail::kCount<tParams>>{});
+      }
     }
 
+    template <class TObject, auto M>
+    cBoundHandler(TObject* object, cMethod<M> /*method*/) : cBoundHandler(object, M) {
+      using tTraits = detail::cMemberTraits<decltype(M)>;
+      if (mi_Resolved.Kind == 'M') {
+        UseMethod<M, typename tTraits::tClass>(
+            tFamilyFirst<detail::kCount<typename tTraits::tParams>>{});
+      }
+    }
+
+    template <class TResult, class... P>
+    explicit cBoundHandler(TResult (*function)(P...)) {
+      if constexpr (Fits<TResult, detail::cTypes<P...>>()) {
+        BindFunction(function, tFamilyFirst<static_cast<int>(sizeof...(P))>{});
+      }
+    }
+
+    template <auto F>
+    explicit cBoundHandler(cFunction<F> /*function*/) : cBoundHandler(F) {
+      using tParams = typename detail::cFunctionTraits<decltype(F)>::tParams;
+      if (mi_Resolved.Kind != 0) {
+        UseFunction<F>(tFamilyFirst<detail::kCount<tParams>>{});
+      }
+    }
+
+    typename tHandler::cResolved mi_Resolved;
+
    private:
-    template <class T, class... P, class TMember>
-    void Bind(T* object, TMember member) {
-      static_assert(std::is_constructible_v<cMemberFunctor<T, R, A1, A2, A3, A4, A5>, T*, TMember>,
-                    "the handler takes other arguments than the slot's family passes");
-      this->template BindObjectMember<T, P...>(object, member);
+    // One readable error for a handler that does not fit, before any deeper one: the binding
+    // code is not instantiated then.
+    template <class TResult, class TParams>
+    static constexpr bool Fits() {
+      constexpr bool resultFits = detail::kResultFits<TResult, R>;
+      constexpr bool prefix = detail::kIsPrefix<TParams, A1, A2, A3, A4, A5>;
+      static_assert(resultFits, "the handler's result does not convert to the slot's result type");
+      static_assert(!resultFits || prefix,
+                    "the handler's parameters are not a prefix of the slot family's arguments "
+                    "(each taken as the argument's type or as a reference to it)");
+      return resultFits && prefix;
+    }
+
+    // P are the family's own argument types of the handler's arity: the trampolines take them.
+    template <class TClass, class TObject, class TMember, class... P>
+    void BindMember(TObject* object, TMember member, detail::cTypes<P...> /*family*/) {
+      this->template BindObjectMember<TClass, P...>(object, member);
+      mi_Resolved = this->Resolve(static_cast<std::int32_t>(sizeof...(P)));
+    }
+
+    template <class TFunction, class... P>
+    void BindFunction(TFunction function, detail::cTypes<P...> /*family*/) {
+      if constexpr (std::is_same_v<TFunction, R (*)(P...)>) {
+        this->BindFree(function);
+      } else {
+        this->template BindFreeThrough<TFunction, P...>(function);
+      }
+      mi_Resolved = this->Resolve(static_cast<std::int32_t>(sizeof...(P)));
+    }
+
+    template <auto M, class TClass, class... P>
+    void UseMethod(detail::cTypes<P...> /*family*/) {
+      mi_Resolved.Function =
+          reinterpret_cast<void (*)()>(&tHandler::template CallMethod<M, TClass, P...>);
+    }
+
+    template <auto F, class... P>
+    void UseFunction(detail::cTypes<P...> /*family*/) {
+      mi_Resolved.Kind = 'M';
+      mi_Resolved.Function =
+          reinterpret_cast<void (*)()>(&tHandler::template CallFunction<F, P...>);
     }
   };
 
   cBoundHandler Handler;
-  typename tHandler::cResolved mi_Resolved;
   bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
 };
 #pragma GCC diagnostic pop

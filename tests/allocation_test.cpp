@@ -98,4 +98,23 @@ TEST(Allocation, OnlyPeerListsAllocateAndAFailedAllocationLinksNothing) {
   EXPECT_EQ(slot.GetPeerCount(), 1U);
 }
 
+// A lambda that captures 64 bytes lives inside its slot; connecting allocates only the lists,
+// emitting and disconnecting nothing.
+TEST(Allocation, ACallableSlotKeepsItsCapturesInsideItself) {
+  char captured[64] = {1};
+  int total = 0;
+  gAllocations = 0;
+  auto slot = event::MakeSlot<void, int>(
+      [&total, captured](int value) { total += value + captured[0]; }, "Capturing");
+  event::cSignal<void, int> signal("Signal");
+  EXPECT_EQ(gAllocations, 0);
+  signal.Connect(&slot, true);
+  const int connecting = gAllocations;
+  signal.Invoke(1);
+  signal.Disconnect(&slot);
+  signal.Invoke(1);
+  EXPECT_EQ(gAllocations, connecting);
+  EXPECT_EQ(total, 2);
+}
+
 }  // namespace

@@ -213,6 +213,56 @@ INSTANTIATE_TEST_SUITE_P(Pairs, Admission,
                                            cAdmissionCase{"UnboundSlotToSignal", 4, 0, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Connect asks one list whether a pair is linked, which is sound only while no derived class
+// can change one list alone: a slot that erased the signal from its own list and connected
+// again would leave the signal listing it twice, and still listing it after its destruction.
+class cListEditor final : public tSlot {
+ public:
+  template <class TPeer>
+  static auto CanRemove(TPeer* peer) -> decltype(peer->RemovePeer(peer), std::true_type{});
+  static std::false_type CanRemove(...);
+  template <class TPeer>
+  static auto CanFind(TPeer* peer, std::size_t& position)
+      -> decltype(peer->IsConnected(peer, position), std::true_type{});
+  static std::false_type CanFind(...);
+};
+static_assert(!decltype(cListEditor::CanRemove(static_cast<cListEditor*>(nullptr)))::value,
+              "a derived class can erase a peer from one list only");
+static_assert(!decltype(cListEditor::CanFind(static_cast<cListEditor*>(nullptr),
+                                             std::declval<std::size_t&>()))::value,
+              "a derived class can search one list");
+
+TEST(Connections, DisconnectUndoesOneLinkOnBothSidesAndAnswersWhetherThereWasOne) {
+  std::vector<std::string> log;
+  tSignal first("First");
+  tSignal second("Second");
+  cRecordingSlot a("A", log);
+  cRecordingSlot b("B", log);
+  for (tSignal* signal : {&first, &second}) {
+    signal->Connect(&a.Slot, true);
+    signal->Connect(&b.Slot, true);
+  }
+  EXPECT_TRUE(first.Disconnect(&a.Slot));
+  EXPECT_TRUE(b.Slot.Disconnect(&second));
+  EXPECT_FALSE(a.Slot.Disconnect(&first));
+  EXPECT_FALSE(first.Disconnect(&first));
+  EXPECT_FALSE(first.Disconnect(&second));
+  EXPECT_FALSE(first.Disconnect(nullptr));
+  EXPECT_EQ(PeerNames(first), tNames{"B"});
+  EXPECT_EQ(PeerNames(second), tNames{"A"});
+  EXPECT_EQ(PeerNames(a.Slot), tNames{"Second"});
+  EXPECT_EQ(PeerNames(b.Slot), tNames{"First"});
+
+  EXPECT_TRUE(first.Connect(&a.Slot, false));
+  EXPECT_EQ(PeerNames(first), (tNames{"A", "B"}));
+  b.Slot.DisconnectAll();
+  first.Invoke(1);
+  EXPECT_EQ(log, tNames{"A(1)"});
+  EXPECT_EQ(PeerNames(first), tNames{"A"});
+  a.Slot.DisconnectAll();
+  EXPECT_EQ(first.GetPeerCount() + second.GetPeerCount() + a.Slot.GetPeerCount(), 0U);
+}
+
 TEST(Connections, ANullPeerIsRefused) {
   tSignal signal("Signal");
   EXPECT_FALSE(signal.Connect(nullptr, true));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -61,6 +63,34 @@ TEST_F(Signal, StartsValidWithBusyResultOneAndTheDefaultCombiner) {
   EXPECT_STREQ(tSignal(nullptr).GetName(), "");
 }
 
+// One is a busy result only where an int converts to R; a vector of one element would be a
+// result that no slot gave.
+TEST(SignalBusyResult, IsOneOnlyWhereAnIntConvertsToTheResultType) {
+  EXPECT_EQ(event::cSignal<double>("Double").GetBusyResult(), 1.0);
+  EXPECT_EQ(event::cSignal<bool>("Bool").GetBusyResult(), true);
+
+  using tVector = std::vector<int>;
+  event::cSignal<tVector> signal("Vector");
+  EXPECT_EQ(signal.GetBusyResult(), tVector{});
+  struct cReentrant {
+    event::cSignal<tVector>* Signal;
+    tVector Seen{-1};
+    tVector OnCall() {
+      Seen = Signal->Invoke();
+      return {5};
+    }
+  } reentrant{&signal};
+  event::cSlot<tVector> slot(&reentrant, &cReentrant::OnCall, "Reentrant");
+  signal.Connect(&slot, true);
+  signal.SetCombiner(event::cFreeFunctor<bool, tVector*, tVector>(+[](tVector* all, tVector one) {
+                       all->insert(all->end(), one.begin(), one.end());
+                       return true;
+                     }),
+                     tVector{});
+  EXPECT_EQ(signal.Invoke(), tVector{5});
+  EXPECT_EQ(reentrant.Seen, tVector{});
+}
+
 TEST_F(Signal, WithoutPeersReturnsTheInitialResultAndNeverCombines) {
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&SumUntilZero), 77);
   EXPECT_EQ(signal.Invoke(1), 77);
@@ -113,6 +143,51 @@ TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
       }
       EXPECT_EQ(emitter.Invoke(4), test.Result);
       EXPECT_EQ(Log, test.Log);
+    }
+  }
+}
+
+bool Multiply(int* running, int peerResult) {
+  *running *= peerResult;
+  return true;
+}
+
+// A combiner given as a holder, as a function pointer or as a function named at compile time
+// folds the same, also when a slot replaces one form by another halfway through.
+TEST_F(Signal, EveryFormOfACombinerFoldsTheSameAndMaySwitchMidway) {
+  using tSet = void (*)(tSignal&, int);
+  const std::pair<const char*, tSet> multiplying[] = {
+      {"holder",
+       [](tSignal& s, int initial) {
+         s.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Multiply), initial);
+       }},
+      {"pointer", [](tSignal& s, int initial) { s.SetCombiner(&Multiply, initial); }},
+      {"Function",
+       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&Multiply>, initial); }}};
+  const std::pair<const char*, tSet> summing[] = {
+      {"holder", [](tSignal& s, int initial) { s.SetCombiner(&SumUntilZero, initial); }},
+      {"Function",
+       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&SumUntilZero>, initial); }}};
+  for (const auto& [firstName, setFirst] : multiplying) {
+    for (const auto& [secondName, setSecond] : summing) {
+      SCOPED_TRACE(std::string(firstName) + " then " + secondName);
+      Log.clear();
+      tSignal emitter("Emitter");
+      cRecordingSlot x{"X", Log, 10};
+      cRecordingSlot y{"Y", Log, 20};
+      cRecordingSlot z{"Z", Log, 30};
+      for (cRecordingSlot* slot : {&x, &y, &z}) {
+        emitter.Connect(&slot->Slot, true);
+      }
+      setFirst(emitter, 2);
+      EXPECT_EQ(emitter.Invoke(1), 2 * 10 * 20 * 30);
+      EXPECT_TRUE(emitter.GetCombiner().IsBound('S', 2));
+      y.Recorder.Action = [&, set = setSecond] { set(emitter, 5); };
+      EXPECT_EQ(emitter.Invoke(2), 2 * 10 + 20 + 30);
+      EXPECT_EQ(emitter.Invoke(3), 5 + 10 + 20 + 30);
+      EXPECT_EQ(emitter.Invoke(), 5 + 0);
+      EXPECT_EQ(Log, (tNames{"X(1)", "Y(1)", "Z(1)", "X(2)", "Y(2)", "+20", "Z(2)", "+30", "X(3)",
+                             "+10", "Y(3)", "+20", "Z(3)", "+30", "+0"}));
     }
   }
 }
@@ -280,6 +355,143 @@ TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
                       0);
   EXPECT_EQ(Signal->Invoke(1), 5);
   EXPECT_EQ(Log, tNames{"A(1)"});
+}
+
+// Unlinking during an emission follows the rules of destruction: a slot unlinked before its
+// turn is not called, one unlinked in its own call has been called and its result counts, no
+// slot runs twice or is skipped, and one linked again meanwhile waits for the next emission.
+// Each slot returns its own bit, so the sum tells which results were combined.
+TEST_F(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
+  struct cCase {
+    const char* Name;
+    std::function<void()> Action;  // run by B's handler
+    tNames Called;
+    int Sum;
+    tNames Left;
+  };
+  const std::vector<cCase> cases = {
+      {"SignalDisconnectsTheNext",
+       [this] { Signal->Disconnect(&Slots[2]->Slot); },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D"}},
+      {"TheNextDisconnectsItself",
+       [this] { Slots[2]->Slot.Disconnect(Signal); },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D"}},
+      {"ItDisconnectsItself",
+       [this] { Signal->Disconnect(&Slots[1]->Slot); },
+       {"A(1)", "B(1)", "C(1)", "D(1)"},
+       15,
+       {"A", "C", "D"}},
+      {"SlotsBehindDisconnect",
+       [this] {
+         Slots[0]->Slot.Disconnect(Signal);
+         Slots[1]->Slot.DisconnectAll();
+       },
+       {"A(1)", "B(1)", "C(1)", "D(1)"},
+       15,
+       {"C", "D"}},
+      {"TheSignalDisconnectsAll", [this] { Signal->DisconnectAll(); }, {"A(1)", "B(1)"}, 1 + 2, {}},
+      {"TheNextIsLinkedAgainAtTheEnd",
+       [this] {
+         Signal->Disconnect(&Slots[2]->Slot);
+         Signal->Connect(&Slots[2]->Slot, true);
+       },
+       {"A(1)", "B(1)", "D(1)"},
+       1 + 2 + 8,
+       {"A", "B", "D", "C"}},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Log.clear();
+    Signal->DisconnectAll();
+    for (std::size_t i = 0; i < Slots.size(); ++i) {
+      RecorderOf(i).Result = 1 << i;
+      Signal->Connect(&Slots[i]->Slot, true);
+    }
+    RecorderOf(1).Action = c.Action;
+    Signal->SetCombiner([](int* sum, int result) { return *sum += result, true; }, 0);
+    EXPECT_EQ(Signal->Invoke(1), c.Sum);
+    EXPECT_EQ(Log, c.Called);
+    EXPECT_EQ(PeerNames(*Signal), c.Left);
+    for (const auto& slot : Slots) {
+      const bool listed =
+          std::find(c.Left.begin(), c.Left.end(), slot->Recorder.Name) != c.Left.end();
+      EXPECT_EQ(slot->Slot.GetPeerCount(), listed ? 1U : 0U) << slot->Recorder.Name;
+    }
+  }
+}
+
+// ---- Families without a result ----
+
+class VoidFamily : public ::testing::Test {
+ protected:
+  using tVoidSignal = event::cSignal<void, int>;
+  std::vector<std::string> Log;
+  tVoidSignal Signal{"Void"};
+  int Reentered = 0;
+  event::cCallableSlot<std::function<void(int)>, void, int> A{
+      [this](int v) { Log.push_back("A" + std::to_string(v)); }, "A"};
+  event::cCallableSlot<std::function<void(int)>, void, int> B{
+      [this](int v) {
+        Log.push_back("B" + std::to_string(v));
+        Signal.Invoke(v + 100);
+        B.Invoke(v + 200);
+      },
+      "B"};
+};
+
+TEST_F(VoidFamily, CallsEverySlotInOrderAndRefusesReentranceAndEarlyCalls) {
+  Signal.Connect(&B, true);
+  Signal.Connect(&A, false);
+  Signal.Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A1", "B1"}));
+  EXPECT_FALSE(Signal.IsBusy());
+
+  test::cFakeClock clock;
+  Signal.SetTimeout(100);
+  clock.Set(1'000);
+  Signal.Invoke(2);
+  clock.Set(1'099);
+  Signal.Invoke(3);
+  clock.Set(1'199);
+  Signal.Invoke(4);
+  EXPECT_EQ(Log, (tNames{"A1", "B1", "A2", "B2", "A4", "B4"}));
+  EXPECT_EQ(Signal.GetLastCallMs(), 1'199);
+  EXPECT_EQ(Signal.GetTimeout(), 100U);
+}
+
+TEST_F(VoidFamily, WithoutArgumentsAndThroughFreeFunctions) {
+  static int calls = 0;
+  event::cSignal<void> signal("NoArguments");
+  event::cSlot<void> slot(
+      +[] { ++calls; }, "Counter");
+  EXPECT_TRUE(signal.Connect(&slot, true));
+  signal.Invoke();
+  signal.Invoke();
+  EXPECT_EQ(calls, 2);
+  char text[100];
+  EXPECT_TRUE(signal.Describe(text, sizeof text));
+  EXPECT_STREQ(text, "Signal NoArguments is connected to: Counter");
+}
+
+TEST(SignalCombiner, AFreeFunctionOrACapturelessLambdaIsACombiner) {
+  std::vector<std::string> log;
+  cRecordingSlot a("A", log, 2);
+  cRecordingSlot b("B", log, 3);
+  tSignal signal("Signal");
+  signal.Connect(&a.Slot, true);
+  signal.Connect(&b.Slot, true);
+  signal.SetCombiner(&SumUntilZero, 10);
+  std::vector<std::string> combinerLog;
+  gCombinerLog = &combinerLog;
+  EXPECT_EQ(signal.Invoke(1), 15);
+  signal.SetCombiner([](int* product, int result) { return *product *= result, true; }, 10);
+  EXPECT_EQ(signal.Invoke(1), 60);
+  EXPECT_TRUE(signal.GetCombiner().IsBound('S', 2));
+  gCombinerLog = nullptr;
 }
 
 }  // namespace

@@ -128,4 +128,87 @@ TEST(Slot, ADerivedClassBindsItsOwnPrivateHandler) {
   EXPECT_EQ(counter.Calls, 1);
 }
 
+// Wraps the one-argument call of its base, as outside code does to decorate a slot.
+class cScalingSlot final : public tSlot {
+ public:
+  using tSlot::Invoke;
+  cScalingSlot(cRecorder* recorder, const char* name) : tSlot(recorder, &cRecorder::On1, name) {}
+  int Invoke(int a1) override { return tSlot::Invoke(a1) * 100; }
+};
+
+TEST(Slot, ConnectAndEmissionReachTheOperationsADerivedClassReplaces) {
+  std::vector<std::string> log;
+  cRecorder recorder("R", log, 7);
+  test::cValidityProbe probe(&recorder, "Probe");
+  cScalingSlot scaling(&recorder, "Scaling");
+  test::tSignal signal("Signal");
+
+  probe.Valid = false;
+  EXPECT_FALSE(signal.Connect(&probe, true));
+  EXPECT_EQ(probe.Asked, 1);
+  probe.Valid = true;
+  EXPECT_TRUE(probe.Connect(&signal, true));
+  EXPECT_EQ(probe.Asked, 2);
+  EXPECT_TRUE(signal.Connect(&scaling, true));
+
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* sum, int result) {
+                       *sum += result;
+                       return true;
+                     }),
+                     0);
+  EXPECT_EQ(signal.Invoke(1), 7 + 700);
+  EXPECT_EQ(signal.Invoke(1, 2), 0);
+  EXPECT_EQ(log, (tNames{"R(1)", "R(1)"}));
+}
+
+int Triple(int value) { return value * 3; }
+long TripleByReference(const int& value) { return value * 3; }
+
+struct cTripler {
+  int Triple(int value) { return value * 3; }
+  long TripleConst(const int& value) const { return value * 3; }
+};
+
+// Every form of handler: the record GetHandler shows, the name, and the call only at its arity.
+TEST(Slot, EveryFormOfHandlerAnswersAtItsOwnArity) {
+  cTripler tripler;
+  struct cCase {
+    const char* Name;
+    tSlot* Slot;
+    char Kind;
+  };
+  tSlot member(&tripler, &cTripler::Triple, "Member");
+  tSlot constMember(&tripler, &cTripler::TripleConst, "ConstMember");
+  tSlot method(&tripler, event::Method<&cTripler::Triple>, "Method");
+  tSlot constMethod(&tripler, event::Method<&cTripler::TripleConst>, "ConstMethod");
+  tSlot free(&Triple, "Free");
+  tSlot freeByReference(&TripleByReference, "FreeByReference");
+  tSlot function(event::Function<&Triple>, "Function");
+  tSlot functionByReference(event::Function<&TripleByReference>, "FunctionByReference");
+  for (const cCase& c : {cCase{"Member", &member, 'M'}, cCase{"ConstMember", &constMember, 'M'},
+                         cCase{"Method", &method, 'M'}, cCase{"ConstMethod", &constMethod, 'M'},
+                         cCase{"Free", &free, 'S'}, cCase{"FreeByReference", &freeByReference, 'S'},
+                         cCase{"Function", &function, 'S'},
+                         cCase{"FunctionByReference", &functionByReference, 'S'}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_STREQ(c.Slot->GetName(), c.Name);
+    EXPECT_TRUE(c.Slot->IsValid());
+    EXPECT_TRUE(c.Slot->GetHandler().IsBound(c.Kind, 1));
+    EXPECT_EQ(c.Slot->Invoke(7), 21);
+    EXPECT_EQ(c.Slot->GetHandler()(7), 21);
+    EXPECT_EQ(c.Slot->Invoke(7, 1), 0);
+    EXPECT_EQ(c.Slot->Invoke(), 0);
+  }
+}
+
+TEST(Slot, ANullFunctionOrObjectLeavesItUninitialized) {
+  tSlot nullFree(static_cast<int (*)(int)>(nullptr), "NullFree");
+  tSlot nullMethod(static_cast<cTripler*>(nullptr), event::Method<&cTripler::Triple>, "NullMethod");
+  for (tSlot* slot : {&nullFree, &nullMethod}) {
+    EXPECT_STREQ(slot->GetName(), "Uninitialized-Slot");
+    EXPECT_FALSE(slot->IsValid());
+    EXPECT_EQ(slot->Invoke(7), 0);
+  }
+}
+
 }  // namespace

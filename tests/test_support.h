@@ -101,6 +101,20 @@ class cRecordingSlot {
   tSlot Slot;
 };
 
+// A slot that replaces IsValid, as outside code may, to count how often it is asked and to
+// answer what the test sets.
+class cValidityProbe final : public tSlot {
+ public:
+  cValidityProbe(cRecorder* recorder, const char* name) : tSlot(recorder, &cRecorder::On1, name) {}
+  bool IsValid() override {
+    ++Asked;
+    return Valid;
+  }
+
+  int Asked = 0;
+  bool Valid = true;
+};
+
 template <class TEndpoint>
 std::vector<std::string> PeerNames(const TEndpoint& endpoint) {
   std::vector<std::string> names;

@@ -86,5 +86,31 @@ int Instantiate() {
          static_cast<int>(signal.GetLastCallMs()) + (signal.GetCombiner().IsBound() ? 1 : 0) +
          (first.GetHandler().IsBound('M', 5) ? 1 : 0) + static_cast<int>(*first.GetName());
   event::SetClock(previous);
+
+  // The other forms of slot, a family without a result, and unlinking.
+  tSlot method(&object, event::Method<&cDerived::On5>, "Method");
+  tSlot free(&Free5, "Free");
+  tSlot function(event::Function<&Free1>, "Function");
+  auto callable = event::MakeSlot<int, int, long, char, double, const char*>(
+      [](int a, long, char, double, const char*) { return a; }, "Callable");
+  signal.Connect(&method, true);
+  signal.Connect(&free, true);
+  signal.Connect(&function, true);
+  signal.Connect(&callable, true);
+  signal.SetCombiner(&Add, 0);
+  sum += signal.Invoke(1, 2L, 'c', 4.0, "e") + (signal.Disconnect(&free) ? 1 : 0);
+  signal.DisconnectAll();
+
+  event::cSignal<void, int, long, char, double, const char*> voidSignal("Void");
+  auto voidSlot = event::MakeSlot<void, int, long, char, double, const char*>(
+      [&sum](int a) { sum += a; }, "VoidSlot");
+  voidSignal.Connect(&voidSlot, true);
+  voidSignal.SetTimeout(0);
+  voidSignal.Invoke();
+  voidSignal.Invoke(1);
+  voidSignal.Invoke(1, 2L);
+  voidSignal.Invoke(1, 2L, 'c');
+  voidSignal.Invoke(1, 2L, 'c', 4.0);
+  voidSignal.Invoke(1, 2L, 'c', 4.0, "e");
   return sum + static_cast<int>(event::ReadClockMs() > 0.0);
 }

@@ -1,0 +1,103 @@
+// What a signal folds its slots' results with: the combiner and the value it starts from.
+#ifndef EVENT_COMBINER_H
+#define EVENT_COMBINER_H
+
+#include <type_traits>
+
+#include "binding_tags.h"
+#include "functor.h"
+
+namespace event {
+
+namespace detail {
+
+/// @brief The combiner of a signal whose family has a result R, and its settings.
+///
+/// The combiner is called after each slot with a pointer to the running result, which starts at
+/// the initial result, and that slot's result; it answers true to go on. A family without a
+/// result has no combiner: its signals use the empty specialisation below. TSignal is the
+/// signal class, which makes the emissions for a combiner named at compile time.
+template <class R, class TSignal>
+class cCombining {
+ public:
+  /// @brief The holder type of a combiner.
+  using tCombiner = cFunctor<bool, R*, R>;
+
+  /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
+  /// @param combiner Needs a two-argument binding; without one an emission stops after the first
+  /// slot.
+  void SetCombiner(tCombiner combiner, R initialResult) {
+    Combiner = combiner;
+    mi_Combine = Combiner.Resolve(2);
+    mi_DefaultCombining = false;
+    mp_Walks = nullptr;
+    InitialResult = initialResult;
+  }
+
+  /// @brief Sets a free function, or a lambda without captures, as the combiner.
+  /// @param combiner Null leaves the signal without a combiner, as an empty holder does.
+  void SetCombiner(bool (*combiner)(R*, R), R initialResult) {
+    SetCombiner(cFreeFunctor<bool, R*, R>(combiner), initialResult);
+  }
+
+  /// @brief Sets the free function F, named at compile time, as the combiner: the emissions
+  /// then run a walk made for it, into which it may inline.
+  template <auto F>
+  void SetCombiner(cFunction<F> /*combiner*/, R initialResult) {
+    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
+                  "a combiner is a function bool(R* running, R result)");
+    SetCombiner(F, initialResult);
+    mp_Walks = TSignal::template WalksFor<F>();
+  }
+
+  /// @brief The combiner a signal starts with: stores R's zero value and goes on.
+  bool DefaultCombiner(R* result, R /*peerResult*/) {
+    *result = R();
+    return true;
+  }
+
+  /// @brief The current combiner.
+  const tCombiner& GetCombiner() const { return Combiner; }
+  /// @brief The value every emission starts from.
+  R GetInitialResult() const { return InitialResult; }
+
+ protected:
+  cCombining() = default;
+  ~cCombining() = default;
+  cCombining(const cCombining&) = delete;
+  cCombining& operator=(const cCombining&) = delete;
+
+  // Folds one slot's result into the running one; false ends the emission.
+  bool Combine(R& result, R& peerResult) const {
+    // The default combiner's effect is known, so it is applied without a call.
+    if (mi_DefaultCombining) {
+      result = R();
+      return true;
+    }
+    R* running = &result;
+    return tCombiner::template Call<R*, R>(mi_Combine, running, peerResult);
+  }
+
+  tCombiner Combiner;
+  R InitialResult{};
+  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
+  typename tCombiner::cResolved mi_Combine;
+  bool mi_DefaultCombining = true;
+  // The signal's emissions made for a combiner named at compile time, or null.
+  const void* mp_Walks = nullptr;
+};
+
+template <class TSignal>
+class cCombining<void, TSignal> {
+ protected:
+  cCombining() = default;
+  ~cCombining() = default;
+  cCombining(const cCombining&) = delete;
+  cCombining& operator=(const cCombining&) = delete;
+};
+
+}  // namespace detail
+
+}  // namespace event
+
+#endif

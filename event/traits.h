@@ -1,0 +1,137 @@
+// Compile-time helpers of the library: what a family's result is stored as, and which handlers
+// fit a family's arguments.
+#ifndef EVENT_TRAITS_H
+#define EVENT_TRAITS_H
+
+#include <type_traits>
+
+#include "fwd.h"
+
+namespace event {
+
+namespace detail {
+
+template <class T>
+struct cIdentity {
+  using tType = T;
+};
+
+/// What an endpoint keeps for a substitute result: R itself, or nothing for a family without one.
+struct cNoResult {};
+template <class R>
+using tStored = std::conditional_t<std::is_void_v<R>, cNoResult, R>;
+
+template <class... T>
+struct cTypes {};
+
+/// True when a handler's parameter P receives a family argument A: as A itself, or as a
+/// reference, which the slot binds to its own copy of what it received.
+template <class P, class A>
+constexpr bool kReceives =
+    std::is_same_v<P, A> || std::is_same_v<P, const A&> || std::is_same_v<P, A&>;
+
+template <class TParams, class TArgs>
+struct cIsPrefix : std::false_type {};
+template <class... A>
+struct cIsPrefix<cTypes<>, cTypes<A...>> : std::true_type {};
+template <class P, class... Ps, class A, class... As>
+struct cIsPrefix<cTypes<P, Ps...>, cTypes<A, As...>>
+    : std::bool_constant<kReceives<P, A> && cIsPrefix<cTypes<Ps...>, cTypes<As...>>::value> {};
+
+/// True when the parameters P... take the first sizeof...(P) of the family's arguments A...
+template <class TParams, class... A>
+constexpr bool kIsPrefix = cIsPrefix<TParams, cTypes<A...>>::value;
+
+/// True when a handler's result TResult can be a family's result R (anything, for no result).
+template <class TResult, class R>
+constexpr bool kResultFits = std::is_void_v<R> || std::is_convertible_v<TResult, R>;
+
+/// The number of leading arguments of a family that are real, not the cNoArg placeholder.
+template <class... A>
+constexpr int kArgumentCount = 0;
+template <class A, class... As>
+constexpr int kArgumentCount<A, As...> = std::is_same_v<A, cNoArg> ? 0 : 1 + kArgumentCount<As...>;
+
+template <class F, class TArgs>
+struct cAccepts;
+template <class F, class... A>
+struct cAccepts<F, cTypes<A...>> : std::is_invocable<F&, A&...> {};
+
+/// The first N of a family's five argument types.
+template <int N, class A1, class A2, class A3, class A4, class A5>
+struct cFirst {
+  using tType = cTypes<A1, A2, A3, A4, A5>;
+};
+template <class A1, class A2, class A3, class A4, class A5>
+struct cFirst<0, A1, A2, A3, A4, A5> {
+  using tType = cTypes<>;
+};
+template <class A1, class A2, class A3, class A4, class A5>
+struct cFirst<1, A1, A2, A3, A4, A5> {
+  using tType = cTypes<A1>;
+};
+template <class A1, class A2, class A3, class A4, class A5>
+struct cFirst<2, A1, A2, A3, A4, A5> {
+  using tType = cTypes<A1, A2>;
+};
+template <class A1, class A2, class A3, class A4, class A5>
+struct cFirst<3, A1, A2, A3, A4, A5> {
+  using tType = cTypes<A1, A2, A3>;
+};
+template <class A1, class A2, class A3, class A4, class A5>
+struct cFirst<4, A1, A2, A3, A4, A5> {
+  using tType = cTypes<A1, A2, A3, A4>;
+};
+template <int N, class A1, class A2, class A3, class A4, class A5>
+using tFirst = typename cFirst<N, A1, A2, A3, A4, A5>::tType;
+
+/// The longest prefix, of at most N, of the arguments A1..A5 that F can be called with, as lvalues;
+/// -1 when F takes none of them.
+template <class F, int N, class A1, class A2, class A3, class A4, class A5>
+constexpr int LongestAccepted() {
+  if constexpr (N < 0) {
+    return -1;
+  } else if constexpr (cAccepts<F, tFirst<N, A1, A2, A3, A4, A5>>::value) {
+    return N;
+  } else {
+    return LongestAccepted<F, N - 1, A1, A2, A3, A4, A5>();
+  }
+}
+
+/// The parts of a member function pointer type: its class, result and parameters.
+template <class TMember>
+struct cMemberTraits;
+template <class T, class TResult, class... P>
+struct cMemberTraits<TResult (T::*)(P...)> {
+  using tClass = T;
+  using tResult = TResult;
+  using tParams = cTypes<P...>;
+};
+template <class T, class TResult, class... P>
+struct cMemberTraits<TResult (T::*)(P...) const> : cMemberTraits<TResult (T::*)(P...)> {};
+template <class T, class TResult, class... P>
+struct cMemberTraits<TResult (T::*)(P...) noexcept> : cMemberTraits<TResult (T::*)(P...)> {};
+template <class T, class TResult, class... P>
+struct cMemberTraits<TResult (T::*)(P...) const noexcept> : cMemberTraits<TResult (T::*)(P...)> {};
+
+/// The parts of a free function pointer type.
+template <class TFunction>
+struct cFunctionTraits;
+template <class TResult, class... P>
+struct cFunctionTraits<TResult (*)(P...)> {
+  using tResult = TResult;
+  using tParams = cTypes<P...>;
+};
+template <class TResult, class... P>
+struct cFunctionTraits<TResult (*)(P...) noexcept> : cFunctionTraits<TResult (*)(P...)> {};
+
+template <class TTypes>
+constexpr int kCount = 0;
+template <class... T>
+constexpr int kCount<cTypes<T...>> = static_cast<int>(sizeof...(T));
+
+}  // namespace detail
+
+}  // namespace event
+
+#endif

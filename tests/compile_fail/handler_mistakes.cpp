@@ -1,0 +1,41 @@
+// Handlers that do not fit their slot's family. Each CASE must fail to compile, and the first
+// error must be the library's own sentence; CASE 0 must compile, which proves the harness.
+#include <string>
+
+#include "event/event.h"
+
+using tSlot = event::cSlot<int, int, int>;
+
+struct cHandlers {
+  int Fits(int value) { return value; }
+  std::string ReturnsText(int) { return {}; }
+  int TakesLong(long value) { return static_cast<int>(value); }
+};
+
+int FreeFits(int value) { return value; }
+std::string FreeReturnsText(int) { return {}; }
+int FreeTakesThree(int, int, int) { return 0; }
+
+int main() {
+  cHandlers handlers;
+#if CASE == 0
+  tSlot member(&handlers, &cHandlers::Fits, "Member");
+  tSlot free(&FreeFits, "Free");
+  auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
+#elif CASE == 1
+  tSlot slot(&handlers, &cHandlers::ReturnsText, "Member");
+#elif CASE == 2
+  tSlot slot(&handlers, &cHandlers::TakesLong, "Member");
+#elif CASE == 3
+  tSlot slot(&FreeReturnsText, "Free");
+#elif CASE == 4
+  tSlot slot(&FreeTakesThree, "Free");
+#elif CASE == 5
+  tSlot slot(&handlers, event::Method<&cHandlers::TakesLong>, "Method");
+#elif CASE == 6
+  auto slot = event::MakeSlot<int, int, int>([](const std::string&) { return 0; }, "Callable");
+#elif CASE == 7
+  auto slot = event::MakeSlot<int, int, int>([](int) { return std::string(); }, "Callable");
+#endif
+  return 0;
+}
