@@ -164,7 +164,7 @@ class JobSession(Session):
     def __exit__(self, *exception):
         try:
             os.kill(self.job, signal.SIGKILL)
-        except (AttributeError, ProcessLookupError):
+        except ProcessLookupError:
             pass
         super().__exit__(*exception)
         os.close(self.reports)
@@ -189,13 +189,17 @@ class JobSession(Session):
               "the leader reports %r after %s" % (report, signal.Signals(stop_signal).name))
 
     def resume(self):
-        """Puts the saved settings back as a shell does while a job is stopped, then `fg`."""
+        """Has the leader put the saved settings back, as a shell does while a job is stopped,
+        and continue the job in the foreground, as `fg` does."""
         os.write(self.commands, b"fg\n")
         check(self.report() == "continued", "the job was not continued")
 
 
 def lead(binary, report_fd, command_fd):
-    """The session leader of a JobSession, on the pseudo-terminal as its controlling terminal."""
+    """The session leader of a JobSession, on the pseudo-terminal as its controlling terminal.
+
+    Writes the job's process id to report_fd, then "stopped <signal>" each time the job stops;
+    a line on command_fd continues it, answered by "continued". Returns the job's exit code."""
     saved = termios.tcgetattr(0)
     # As a shell does, so that it may hand the terminal on while in the background.
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
@@ -214,11 +218,13 @@ def lead(binary, report_fd, command_fd):
         _, status = os.waitpid(job, os.WUNTRACED)
         if not os.WIFSTOPPED(status):
             return os.waitstatus_to_exitcode(status)
+        # The terminal goes back to the shell while the job is stopped.
         os.tcsetpgrp(0, os.getpgrp())
         os.write(report_fd, b"stopped %d\n" % os.WSTOPSIG(status))
         if not os.read(command_fd, 3):
             os.killpg(job, signal.SIGKILL)
             return 1
+        # The shell's own settings, which it puts back while a job is stopped; then `fg`.
         termios.tcsetattr(0, termios.TCSADRAIN, saved)
         os.tcsetpgrp(0, job)
         os.killpg(job, signal.SIGCONT)
@@ -298,15 +304,17 @@ def stop_and_continue(binary, stop_signal):
     with JobSession(binary) as session:
         session.expect(BANNER)
         session.type(b"7", "Found number '7'\n")
-        session.stop(stop_signal)
-        if stop_signal == signal.SIGTSTP:
-            session.check_restored()
-        else:
-            # SIGSTOP cannot be caught, so the settings stay raw until the shell puts its own back.
-            session.check_raw()
-        session.resume()
-        session.wait_raw()
-        session.type(b"q", "Received letter 'Q'\n")
+        # Twice: the second stop finds the handlers as the first one left them.
+        for key, answer in ((b"q", "Received letter 'Q'\n"), (b"8", "Found number '8'\n")):
+            session.stop(stop_signal)
+            if stop_signal == signal.SIGTSTP:
+                session.check_restored()
+            else:
+                # SIGSTOP cannot be caught: the settings stay raw until the shell puts its own back.
+                session.check_raw()
+            session.resume()
+            session.wait_raw()
+            session.type(key, answer)
         session.end_with_escape()
 
 
