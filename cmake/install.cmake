@@ -44,12 +44,14 @@ endif()
 
 # The license, as a Debian package carries it: the copyright file in the package's documentation
 # directory, which a plain install gets as well.
+# The text becomes the License field: every line indented, an empty line written as " .".
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
 string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
 string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REPLACE "\n" "\n " license_text "${license_text}")
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright
-     CONTENT "Upstream-Name: event\n\nFiles: *\nCopyright: the event library authors\nLicense: MIT\n ${license_text}\n")
+string(JOIN "\n" copyright "Upstream-Name: event" "" "Files: *"
+       "Copyright: the event library authors" "License: MIT" " ${license_text}" "")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT "${copyright}" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME event)
