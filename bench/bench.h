@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace bench {
 
 // The trivial work of every handler of every library: a running total keeps the call from being
@@ -15,6 +17,19 @@ struct cWork {
   }
   int Total = 0;
 };
+
+// The work of the string cases: the handler reads the argument it takes by reference.
+struct cTextWork {
+  int Add(const std::string& text) {
+    Total += static_cast<int>(text.size());
+    return Total;
+  }
+  int Total = 0;
+};
+
+// The string cases emit this 40-character text, by value, to this many slots.
+inline std::string Text() { return std::string(40, 'x'); }
+constexpr int kTextSlots = 8;
 
 // The combiner of the summing cases, written once for every library that folds results.
 inline int Sum(int running, int result) { return running + result; }

@@ -69,4 +69,32 @@ void Scaling(benchmark::State& state) {
 }
 BENCH_SCALING("boost", Scaling);
 
+void EmitVoid(benchmark::State& state) {
+  std::vector<bench::cWork> works(static_cast<std::size_t>(state.range(0)));
+  signals2::signal<void(int)> signal;
+  for (auto& work : works) {
+    signal.connect([&work](int value) { work.Add(value); });
+  }
+  int value = 0;
+  for (auto _ : state) {
+    signal(++value);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(EmitVoid)->Name("EmitVoid/boost")->Apply(bench::EmitSizes);
+
+void EmitString(benchmark::State& state) {
+  std::vector<bench::cTextWork> works(bench::kTextSlots);
+  using tTextSignal = signals2::signal<int(std::string)>;
+  tTextSignal signal;
+  for (auto& work : works) {
+    signal.connect(tTextSignal::slot_type(&bench::cTextWork::Add, &work, boost::placeholders::_1));
+  }
+  const std::string text = bench::Text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(signal(text));
+  }
+}
+BENCHMARK(EmitString)->Name("EmitString/boost");
+
 }  // namespace

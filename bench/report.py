@@ -32,16 +32,33 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 # (label, case, N, peer, minimum of peer/ours) and, for the raw floor, a maximum of ours/raw.
 FASTER = [
-    ("emit, 1 slot", "Emit", 1, [("sigc", 4.0), ("qt", 2.0), ("boost", 5.0)]),
-    ("emit, 64 slots, summing combiner", "EmitSum", 64,
-     [("sigc", 1.0), ("qt", 2.5), ("boost", 4.0)]),
-    ("emit, 512 slots", "Emit", 512, [("sigc", 1.2), ("qt", 3.0), ("boost", 4.0)]),
+    ("emit, 1 slot, runtime path", "Emit", 1, [("sigc", 4.0), ("qt", 3.0), ("boost", 6.0)]),
+    ("emit, 64 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 64,
+     [("sigc", 1.25)], "EmitSum"),
+    ("emit, 512 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 512,
+     [("sigc", 1.25)], "EmitSum"),
+    ("`std::string` by value to 8 `Method` slots taking `const std::string&`", "EmitString",
+     None, [("sigc", 1.25), ("boost", 3.0)]),
     ("connect + destroy churn (16 connected)", "Churn", None,
-     [("sigc", 4.0), ("qt", 3.0), ("boost", 4.0)]),
+     [("sigc", 7.0), ("qt", 7.0), ("boost", 7.0)]),
 ]
+# (label, our case, N, the raw floor's case, maximum of ours/raw).
 FLOOR = [
-    ("emit, 64 slots, summing combiner", "EmitSum", 64, 2.5),
-    ("emit, 64 slots, default combiner", "Emit", 64, 2.0),
+    ("emit, 64 slots, runtime path, summing combiner", "EmitSum", 64, "EmitSum", 2.0),
+    ("emit, 64 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 64,
+     "EmitSum", 1.3),
+    ("emit, 512 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 512,
+     "EmitSum", 1.3),
+    ("emit, 64 slots, `Method` slots, default combiner", "EmitMethod", 64, "Emit", 1.15),
+    ("connect + destroy churn (16 connected)", "Churn", None, "Churn", 3.0),
+]
+# This library's forms of slot, each against the runtime member-function row.
+FORMS = [
+    ("member function, runtime (the \"event\" row)", "Emit"),
+    ("`Method`, named at compile time", "EmitMethod"),
+    ("`Method` slots and a `Function` summing combiner", "EmitMethodSum"),
+    ("lambda in a `cCallableSlot`", "EmitCallable"),
+    ("member function in a `cSignal<void, int>`", "EmitVoid"),
 ]
 
 
@@ -147,26 +164,26 @@ def TimeoutTable(results):
 def Targets(results):
     lines = ["| case | against | target | measured | met |", "|---|---|---|---|---|"]
     verdicts = []
-    for label, case, size, peers in FASTER:
+    for label, case, size, peers, *peer_case in FASTER:
         ours = results.get((case, "event", size))
         for peer, minimum in peers:
-            time = results.get((case, peer, size))
+            time = results.get((peer_case[0] if peer_case else case, peer, size))
             if ours is None or time is None:
                 continue
             ratio = time / ours
             met = ratio >= minimum
             verdicts.append(met)
-            lines.append(f"| {label} | {NAMES[peer]} | {minimum:.1f}x faster | "
+            lines.append(f"| {label} | {NAMES[peer]} | {minimum:.2f}x faster | "
                          f"{ratio:.2f}x faster | {'yes' if met else 'no'} |")
-    for label, case, size, maximum in FLOOR:
+    for label, case, size, raw_case, maximum in FLOOR:
         ours = results.get((case, "event", size))
-        raw = results.get((case, "raw", size))
+        raw = results.get((raw_case, "raw", size))
         if ours is None or raw is None:
             continue
         ratio = ours / raw
         met = ratio <= maximum
         verdicts.append(met)
-        lines.append(f"| {label} | {NAMES['raw']} | at most {maximum:.1f}x its time | "
+        lines.append(f"| {label} | {NAMES['raw']} | at most {maximum:.2f}x its time | "
                      f"{ratio:.2f}x its time | {'yes' if met else 'no'} |")
     small = results.get(("Scaling", "event", 10))
     large = results.get(("Scaling", "event", 10000))
@@ -178,6 +195,24 @@ def Targets(results):
                      f"{'yes' if growth <= 1.5 else 'no'} |")
     lines += ["", f"{sum(verdicts)} of {len(verdicts)} targets met."]
     return lines
+
+
+def FormsTable(results):
+    sizes = Sizes(results, "Emit")
+    lines = ["| form | " + " | ".join(f"N = {size}" for size in sizes) + " |",
+             "|---|" + "---|" * len(sizes)]
+    for label, case in FORMS:
+        cells = []
+        for size in sizes:
+            time = results.get((case, "event", size))
+            member = results.get(("Emit", "event", size))
+            cell = "-" if time is None else Figure(time / size)
+            if time is not None and case != "Emit" and member:
+                cell += f" ({time / member:.2f}x)"
+            cells.append(cell)
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return ["ns per slot call; in brackets: that form's time over the runtime member-function "
+            "row (below 1: the form is faster).", ""] + lines
 
 
 def Plot(results, path):
@@ -227,6 +262,16 @@ def Page(context, results, command, run, plot, profile):
              "with a free function; libsigc++: an accumulator; Boost: a combiner; the loops: a "
              "sum). Qt has no combiner, so its row repeats its plain emission.", ""] + SweepTable(
                  results, "EmitSum", True, "slot call") + [
+             "", "## Forms of slot and combiner", "",
+             "The emission above through each form this library offers, with the same work in "
+             "every handler.", ""] + FormsTable(results) + [
+             "", "### A family without a result", "",
+             "`cSignal<void, int>` against libsigc++'s and Boost's `void(int)` signals.",
+             ""] + SweepTable(results, "EmitVoid", True, "slot call") + [
+             "", "## A class-type argument", "",
+             "A 40-character `std::string` emitted by value to 8 slots that take it as "
+             "`const std::string&` (this library: `Method` slots of a `cSignal<int, "
+             "std::string>`).", ""] + SingleTable(results, "EmitString", "emission") + [
              "", "## Connect + destroy churn", "",
              "One slot connected to a signal that already has 16 and destroyed again. This "
              "library and libsigc++ create and destroy the receiving object (a slot; a trackable "

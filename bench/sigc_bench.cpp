@@ -70,4 +70,33 @@ void Scaling(benchmark::State& state) {
 }
 BENCH_SCALING("sigc", Scaling);
 
+void EmitVoid(benchmark::State& state) {
+  std::vector<cTrackedWork> works(static_cast<std::size_t>(state.range(0)));
+  sigc::signal<void(int)> signal;
+  for (auto& work : works) {
+    signal.connect(sigc::hide_return(sigc::mem_fun(work, &cTrackedWork::Add)));
+  }
+  int value = 0;
+  for (auto _ : state) {
+    signal(++value);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(EmitVoid)->Name("EmitVoid/sigc")->Apply(bench::EmitSizes);
+
+struct cTrackedTextWork : sigc::trackable, bench::cTextWork {};
+
+void EmitString(benchmark::State& state) {
+  std::vector<cTrackedTextWork> works(bench::kTextSlots);
+  sigc::signal<int(std::string)> signal;
+  for (auto& work : works) {
+    signal.connect(sigc::mem_fun(work, &cTrackedTextWork::Add));
+  }
+  const std::string text = bench::Text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(signal(text));
+  }
+}
+BENCHMARK(EmitString)->Name("EmitString/sigc");
+
 }  // namespace

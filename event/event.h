@@ -3,6 +3,7 @@
 #define EVENT_EVENT_H
 
 #include "binding_tags.h"
+#include "block_guard.h"
 #include "callable_slot.h"
 #include "clock.h"
 #include "combiner.h"

@@ -23,8 +23,9 @@ namespace event {
 /// in any order. Endpoints never own their peers, and they are neither copyable nor movable,
 /// since a copy would duplicate raw links. Every `Invoke` runs inside the endpoint's call gate: a
 /// re-entrance guard that answers `BusyResult`, and an optional minimum interval between calls
-/// that answers `BlockedResult`. The only kinds of endpoint are `cSlot` and `cSignal`, and they
-/// are destroyed through their own classes (the destructor is not virtual).
+/// that answers `BlockedResult`, which also answers every call while the endpoint is blocked. The
+/// only kinds of endpoint are `cSlot` and `cSignal`, and they are destroyed through their own
+/// classes (the destructor is not virtual).
 template <class R, class A1, class A2, class A3, class A4, class A5>
 class cEventBase {
  public:
@@ -62,6 +63,19 @@ class cEventBase {
   template <class TResult = R, std::enable_if_t<std::is_void_v<TResult>, int> = 0>
   void SetTimeout(std::uint32_t milliseconds) {
     Timeout = milliseconds;
+  }
+
+  /// @brief Blocks or unblocks every call that begins from now on: a blocked endpoint runs
+  /// nothing, records nothing and answers its blocked result. A running call finishes.
+  void SetBlocked(bool blocked) { Blocked = blocked; }
+
+  /// @brief True while calls are blocked.
+  bool IsBlocked() const { return Blocked; }
+
+  /// @brief Sets what a blocked call, or one refused by the interval test, answers.
+  template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
+  void SetBlockedResult(typename detail::cIdentity<TResult>::tType blockedResult) {
+    BlockedResult = blockedResult;
   }
 
   /// @brief Links this endpoint and @p peer both ways, at the end or at the front of each list.
@@ -192,6 +206,9 @@ class cEventBase {
   /// endpoint.
   template <class TWork>
   R Gate(TWork&& work) {
+    if (Blocked) {
+      return Substitute(BlockedResult);
+    }
     if (Busy) {
       return Substitute(BusyResult);
     }
@@ -298,6 +315,7 @@ class cEventBase {
   tStored BlockedResult{};
   double LastCallMs = 0.0;
   bool Busy = false;
+  bool Blocked = false;
   tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
 };

@@ -116,9 +116,17 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   // other arity finds nothing, and that one always finds the same.
   template <class... P>
   R CallHandler(P&... args) const {
-    return Handler.mi_Resolved.Arity == static_cast<std::int32_t>(sizeof...(P))
-               ? tHandler::template Call<P...>(Handler.mi_Resolved, args...)
-               : R();
+    const auto& resolved = Handler.mi_Resolved;
+    if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
+      return R();
+    }
+    // Every form but a runtime free function is reached through a trampoline: test that first.
+    if (resolved.Kind == 'M') {
+      using tTrampoline = R (*)(void*, const unsigned char*, P&...);
+      return reinterpret_cast<tTrampoline>(resolved.Function)(resolved.Object, resolved.Pointer,
+                                                              args...);
+    }
+    return tHandler::template Call<P...>(resolved, args...);
   }
 
   // The handler, bound where it lives: building a binding object and copying it in would cost

@@ -1,43 +1,95 @@
-// Counts every use of the global allocation functions, and can make them fail on request.
+// Counts every use of the global allocation functions, all their replaceable forms, and can
+// make the nothrow forms fail on request.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "event/event.h"
+#include "test_support.h"
 
 namespace {
 
 int gAllocations = 0;
 bool gFailNothrow = false;
 
-void* Allocate(std::size_t size) {
+// Counts an allocation; malloc serves the fundamental alignments, aligned_alloc the others.
+void* Allocate(std::size_t size, std::size_t alignment) noexcept {
   ++gAllocations;
-  void* memory = std::malloc(size == 0 ? 1 : size);
+  const std::size_t bytes = size == 0 ? 1 : size;
+  if (alignment <= alignof(std::max_align_t)) {
+    return std::malloc(bytes);
+  }
+  // aligned_alloc takes only sizes that are a multiple of the alignment.
+  return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+  void* memory = Allocate(size, alignment);
   if (memory == nullptr) {
     throw std::bad_alloc();
   }
   return memory;
 }
 
+// A refused allocation is not counted: only storage that the code obtained is.
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+  return gFailNothrow ? nullptr : Allocate(size, alignment);
+}
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+constexpr std::align_val_t kWide{64};
+
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+// Every replaceable allocation function, so that no form of new escapes the count.
+void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return gFailNothrow ? nullptr : std::malloc(size == 0 ? 1 : size);
+  return AllocateOrNull(size, kPlain);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  if (gFailNothrow) {
-    return nullptr;
-  }
-  ++gAllocations;
-  return std::malloc(size == 0 ? 1 : size);
+  return AllocateOrNull(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t& /*tag*/) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t& /*tag*/) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t /*alignment*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t /*alignment*/) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t /*size*/,
+                       std::align_val_t /*alignment*/) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t /*alignment*/,
+                     const std::nothrow_t& /*tag*/) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t /*alignment*/,
+                       const std::nothrow_t& /*tag*/) noexcept {
+  std::free(memory);
+}
 
 namespace {
 
@@ -55,7 +107,35 @@ bool Add(int* running, int peer) {
   return true;
 }
 
+// Direct calls, which a compiler may not leave out as it may a new-expression whose storage
+// is never used.
+TEST(Allocation, EveryReplaceableFormIsCounted) {
+  struct cForm {
+    const char* Name;
+    void (*AllocateAndFree)();
+  };
+  const cForm forms[] = {
+      {"new", [] { ::operator delete(::operator new(8)); }},
+      {"new[]", [] { ::operator delete[](::operator new[](8)); }},
+      {"aligned new", [] { ::operator delete(::operator new(8, kWide), kWide); }},
+      {"aligned new[]", [] { ::operator delete[](::operator new[](8, kWide), kWide); }},
+      {"nothrow new", [] { ::operator delete(::operator new(8, std::nothrow)); }},
+      {"nothrow new[]", [] { ::operator delete[](::operator new[](8, std::nothrow)); }},
+      {"aligned nothrow new",
+       [] { ::operator delete(::operator new(8, kWide, std::nothrow), kWide); }},
+      {"aligned nothrow new[]",
+       [] { ::operator delete[](::operator new[](8, kWide, std::nothrow), kWide); }},
+  };
+  for (const cForm& form : forms) {
+    SCOPED_TRACE(form.Name);
+    gAllocations = 0;
+    form.AllocateAndFree();
+    EXPECT_EQ(gAllocations, 1);
+  }
+}
+
 TEST(Allocation, BindingCopyingAndEmittingNeverAllocate) {
+  test::cFakeClock clock;
   cHandler handler;
   tSignal signal("Signal");
   tSlot first(&handler, &cHandler::On, "First");
@@ -70,11 +150,20 @@ TEST(Allocation, BindingCopyingAndEmittingNeverAllocate) {
   copy = event::cFreeFunctor<int, int, int>(+[](int a, int b) { return a * b; });
   tSignal::tCombiner combiner = event::cFreeFunctor<bool, int*, int>(&Add);
   signal.SetCombiner(combiner, 0);
-  signal.SetTimeout(0, 3);
-  for (int i = 0; i < 100; ++i) {
-    signal.Invoke(i, i);
-    signal.Invoke(i);
-    signal.Invoke();
+  // With the timeout off, then on: the first of the calls at each time passes the gates and the
+  // others are refused. No SCOPED_TRACE here: it allocates.
+  for (const std::uint32_t timeout : {0U, 200U}) {
+    signal.SetTimeout(timeout, 3);
+    first.SetTimeout(timeout, 4);
+    const int before = handler.Sum;
+    for (int i = 0; i < 100; ++i) {
+      clock.Set(10'000.0 + 250.0 * i);
+      signal.Invoke(i, i);
+      signal.Invoke(i);
+      signal.Invoke();
+      first.Invoke(i, i);
+    }
+    EXPECT_NE(handler.Sum, before) << "timeout " << timeout;
   }
   char buffer[200];
   signal.Describe(buffer, 200);

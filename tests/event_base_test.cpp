@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,7 @@ namespace {
 using test::cFakeClock;
 using test::cRecorder;
 using test::cRecordingSlot;
+using test::cValidityProbe;
 using test::PeerNames;
 using test::tSignal;
 using test::tSlot;
@@ -135,20 +137,139 @@ TEST_P(Reentrance, ABusySlotAnswersZeroAndLeavesNoTrace) {
   EXPECT_FALSE(probe.Slot.IsBusy());
 }
 
+// Adds up the slots' results, and calls the signal back from inside the combiner; once deep
+// only, so that a signal that lets the call in fails the test instead of recursing without end.
+struct cReenteringSum {
+  tSignal* Signal;
+  int Arity;
+  std::vector<int>& Inner;
+  bool Inside = false;
+  bool Combine(int* sum, int result) {
+    if (!Inside) {
+      Inside = true;
+      Inner.push_back(CallWithArity(*Signal, Arity));
+      Inside = false;
+    }
+    *sum += result;
+    return true;
+  }
+};
+
+// Called back from a slot and from the combiner, the signal answers 1 each time; the outer
+// emission goes on undisturbed and combines every slot once, from 100.
 TEST_P(Reentrance, ABusySignalAnswersOneAndCallsNoPeerAgain) {
   std::vector<std::string> log;
   tSignal signal("Signal");
   cRecordingSlot probe("Probe", log, 7);
+  cRecordingSlot after("After", log, 20);
   signal.Connect(&probe.Slot, true);
+  signal.Connect(&after.Slot, true);
   std::vector<int> inner;
+  cReenteringSum sum{&signal, GetParam(), inner};
+  signal.SetCombiner(
+      event::cMemberFunctor<cReenteringSum, bool, int*, int>(&sum, &cReenteringSum::Combine), 100);
   probe.Recorder.Action = [&] { inner.push_back(CallWithArity(signal, GetParam())); };
-  EXPECT_EQ(signal.Invoke(9), 0);
-  EXPECT_EQ(inner, std::vector<int>{1});
-  EXPECT_EQ(log, tNames{"Probe(9)"});
+  EXPECT_EQ(signal.Invoke(9), 127);
+  EXPECT_EQ(inner, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(log, (tNames{"Probe(9)", "After(9)"}));
   EXPECT_FALSE(signal.IsBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryArity, Reentrance, ::testing::Range(0, 6));
+
+// ---- Blocking ----
+
+// A signal with two slots that return 10 and 20 and sum their results from 1. Each row blocks
+// one endpoint by some means and checks what an emission answers, what ran and what the gate
+// recorded.
+TEST(Blocking, ABlockedEndpointRefusesFirstAndRecordsNothing) {
+  struct cCase {
+    const char* Name;
+    bool BlockSignal;  // or the first slot
+    bool Combining;    // a summing combiner, or the default one
+    bool WithTimeout;  // an interval test that would pass
+    bool Busy;         // the call arrives while the endpoint is busy
+    int Result;
+    tNames Log;
+  };
+  const cCase cases[] = {
+      {"signal", true, true, false, false, -4, {}},
+      {"signal with a timeout", true, true, true, false, -4, {}},
+      {"busy signal", true, true, false, true, -4, {"A(1)", "B(1)"}},
+      {"slot, summing", false, true, false, false, 1 - 4 + 20, {"B(1)"}},
+      {"slot, default combiner", false, false, false, false, 0, {"B(1)"}},
+      {"slot with a timeout", false, true, true, false, 1 - 4 + 20, {"B(1)"}},
+      {"busy slot", false, true, false, true, -4, {"A(1)", "B(1)"}},
+      {"busy slot with a timeout", false, true, true, true, -4, {"A(1)", "B(1)"}},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cFakeClock clock;
+    clock.Set(5'000);
+    std::vector<std::string> log;
+    tSignal signal("Signal");
+    cRecordingSlot a("A", log, 10);
+    cRecordingSlot b("B", log, 20);
+    signal.Connect(&a.Slot, true);
+    signal.Connect(&b.Slot, true);
+    if (c.Combining) {
+      signal.SetCombiner([](int* sum, int result) { return *sum += result, true; }, 1);
+    }
+    event::cEventBase<int, int, int, int, int, int>& blocked =
+        c.BlockSignal ? static_cast<event::cEventBase<int, int, int, int, int, int>&>(signal)
+                      : a.Slot;
+    blocked.SetTimeout(c.WithTimeout ? 100 : 0, 99);
+    blocked.SetBlockedResult(-4);
+    int inner = 0;
+    if (c.Busy) {
+      // The endpoint blocks itself during its own call: the running call finishes, and the
+      // call that arrives meanwhile is refused as blocked, not as busy.
+      a.Recorder.Action = [&] {
+        blocked.SetBlocked(true);
+        inner = c.BlockSignal ? signal.Invoke(2) : a.Slot.Invoke(2);
+      };
+      signal.Invoke(1);
+      EXPECT_EQ(inner, c.Result);
+    } else {
+      blocked.SetBlocked(true);
+      EXPECT_EQ(signal.Invoke(1), c.Result);
+    }
+    EXPECT_TRUE(blocked.IsBlocked());
+    EXPECT_EQ(log, c.Log);
+    EXPECT_EQ(blocked.GetLastCallMs(), c.Busy && c.WithTimeout ? 5'000 : 0);
+    EXPECT_EQ(clock.Reads(), c.Busy && c.WithTimeout ? 1 : 0);
+    blocked.SetBlocked(false);
+    a.Recorder.Action = nullptr;
+    clock.Set(6'000);
+    EXPECT_EQ(signal.Invoke(1), c.Combining ? 31 : 0);
+  }
+}
+
+TEST(Blocking, GuardsNestAndPutBackWhatTheyFound) {
+  std::vector<std::string> log;
+  cRecordingSlot slot("Slot", log, 7);
+  event::cSignal<void, int> signal("Void");
+  auto voidSlot = event::MakeSlot<void, int>([&](int v) { log.push_back(std::to_string(v)); }, "V");
+  signal.Connect(&voidSlot, true);
+  {
+    event::cBlockGuard outer(slot.Slot);
+    event::cBlockGuard voidGuard(signal);
+    {
+      event::cBlockGuard inner(slot.Slot);
+      EXPECT_EQ(slot.Slot.Invoke(1), 0);
+    }
+    EXPECT_TRUE(slot.Slot.IsBlocked());
+    signal.Invoke(1);
+  }
+  EXPECT_FALSE(slot.Slot.IsBlocked());
+  EXPECT_FALSE(signal.IsBlocked());
+  EXPECT_EQ(slot.Slot.Invoke(2), 7);
+  signal.Invoke(3);
+  slot.Slot.SetBlocked(true);
+  { event::cBlockGuard guard(slot.Slot); }
+  EXPECT_TRUE(slot.Slot.IsBlocked());
+  EXPECT_EQ(log, (tNames{"Slot(2)", "3"}));
+}
 
 TEST(GateExceptions, AThrowingHandlerLeavesTheEndpointUsable) {
   std::vector<std::string> log;
@@ -171,20 +292,22 @@ struct cAdmissionCase {
   int From;  // index into the fixture's endpoints
   int To;
   bool Linked;
+  std::array<int, 3> Asked;  // IsValid calls that each slot answered
 };
 
 void PrintTo(const cAdmissionCase& c, std::ostream* out) { *out << c.Name; }
 
-// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler.
+// 0, 1: signals; 2, 3: valid slots; 4: a slot without handler. The slots count how often
+// Connect asks them whether they are valid: a pair refused for its kinds is never asked.
 class Admission : public ::testing::TestWithParam<cAdmissionCase> {
  protected:
   std::vector<std::string> Log;
   cRecorder Recorder{"R", Log};
   tSignal SignalA{"SignalA"};
   tSignal SignalB{"SignalB"};
-  tSlot SlotA{&Recorder, &cRecorder::On1, "SlotA"};
-  tSlot SlotB{&Recorder, &cRecorder::On1, "SlotB"};
-  tSlot Unbound{static_cast<cRecorder*>(nullptr), &cRecorder::On1, "Unbound"};
+  cValidityProbe SlotA{&Recorder, "SlotA"};
+  cValidityProbe SlotB{&Recorder, "SlotB"};
+  cValidityProbe Unbound{nullptr, "Unbound"};
   std::array<event::cEventBase<int, int, int, int, int, int>*, 5> All{&SignalA, &SignalB, &SlotA,
                                                                       &SlotB, &Unbound};
 };
@@ -196,22 +319,24 @@ TEST_P(Admission, LinksOnlyASignalWithAValidSlot) {
     const bool involved = c.Linked && (i == c.From || i == c.To);
     EXPECT_EQ(All[i]->GetPeerCount(), involved ? 1U : 0U) << All[i]->GetName();
   }
+  EXPECT_EQ((std::array<int, 3>{SlotA.Asked, SlotB.Asked, Unbound.Asked}), c.Asked);
   if (c.Linked) {
     EXPECT_EQ(All[c.From]->GetPeer(0), All[c.To]);
     EXPECT_EQ(All[c.To]->GetPeer(0), All[c.From]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, Admission,
-                         ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true},
-                                           cAdmissionCase{"SlotToSignal", 3, 1, true},
-                                           cAdmissionCase{"SignalToItself", 0, 0, false},
-                                           cAdmissionCase{"SlotToItself", 2, 2, false},
-                                           cAdmissionCase{"TwoSignals", 0, 1, false},
-                                           cAdmissionCase{"TwoSlots", 2, 3, false},
-                                           cAdmissionCase{"SignalToUnboundSlot", 0, 4, false},
-                                           cAdmissionCase{"UnboundSlotToSignal", 4, 0, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Admission,
+    ::testing::Values(cAdmissionCase{"SignalToSlot", 0, 2, true, {1, 0, 0}},
+                      cAdmissionCase{"SlotToSignal", 3, 1, true, {0, 1, 0}},
+                      cAdmissionCase{"SignalToItself", 0, 0, false, {0, 0, 0}},
+                      cAdmissionCase{"SlotToItself", 2, 2, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSignals", 0, 1, false, {0, 0, 0}},
+                      cAdmissionCase{"TwoSlots", 2, 3, false, {0, 0, 0}},
+                      cAdmissionCase{"SignalToUnboundSlot", 0, 4, false, {0, 0, 1}},
+                      cAdmissionCase{"UnboundSlotToSignal", 4, 0, false, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Connect asks one list whether a pair is linked, which is sound only while no derived class
 // can change one list alone: a slot that erased the signal from its own list and connected
@@ -418,17 +543,38 @@ TEST_F(Describe, RefusesWithoutWritingBelowTheNamePlusFifty) {
   }
 }
 
+// Each name is charged its length plus 2, the first one too, and is written only while more
+// than 5 bytes would be left. "Signal S is connected to: " takes 26 of the buffer; the rows
+// land exactly on the boundary, 5 and 6 bytes left, after the first name and after the second.
 TEST(DescribeLimits, ANameThatWouldLeaveFiveOrFewerBytesIsLeftOutAndTheTextStaysTerminated) {
+  struct cCase {
+    std::vector<const char*> Peers;
+    int Size;
+    bool Complete;
+    const char* Text;
+  };
+  const std::vector<const char*> twoNames = {"NumberSlot", "LetterSlot"};
+  const std::vector<const char*> oneName = {"AVeryLongHandlerName"};
+  const cCase cases[] = {
+      {twoNames, 51, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 55, false, "Signal S is connected to: NumberSlot"},
+      {twoNames, 56, true, "Signal S is connected to: NumberSlot, LetterSlot"},
+      {oneName, 53, false, "Signal S is connected to: "},
+      {oneName, 54, true, "Signal S is connected to: AVeryLongHandlerName"},
+  };
   std::vector<std::string> log;
   cRecorder recorder("R", log);
-  tSignal signal("S");
-  tSlot number(&recorder, &cRecorder::On1, "NumberSlot");
-  tSlot letter(&recorder, &cRecorder::On1, "LetterSlot");
-  signal.Connect(&number, true);
-  signal.Connect(&letter, true);
-  char buffer[51];
-  EXPECT_FALSE(signal.Describe(buffer, 51));
-  EXPECT_STREQ(buffer, "Signal S is connected to: NumberSlot");
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.Text + std::string(" in ") + std::to_string(c.Size));
+    tSignal signal("S");
+    std::list<test::cBox<tSlot>> slots;
+    for (const char* name : c.Peers) {
+      signal.Connect(&slots.emplace_back(&recorder, &cRecorder::On1, name).Value, true);
+    }
+    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(c.Size));
+    EXPECT_EQ(signal.Describe(buffer.get(), c.Size), c.Complete);
+    EXPECT_STREQ(buffer.get(), c.Text);
+  }
 }
 
 // Every size from the least accepted to beyond the whole text, into a buffer of exactly that

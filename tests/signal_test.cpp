@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,17 +21,21 @@ using test::tSignal;
 using test::tSlot;
 using tNames = std::vector<std::string>;
 
-// Logs each combiner call as "+<peer result>" into the shared log and adds the peer result
-// to the running result; stops after a peer result of 0.
+// Combiners that log each call as "+<peer result>" into the shared log: Sum adds the peer
+// result to the running result, SumUntilZero also stops after a peer result of 0, NeverWrites
+// leaves the running result as it is.
 std::vector<std::string>* gCombinerLog = nullptr;
-bool SumUntilZero(int* running, int peerResult) {
+bool Sum(int* running, int peerResult) {
   gCombinerLog->push_back("+" + std::to_string(peerResult));
   *running += peerResult;
-  return peerResult != 0;
+  return true;
+}
+bool SumUntilZero(int* running, int peerResult) {
+  return Sum(running, peerResult) && peerResult != 0;
 }
 bool NeverWrites(int* /*running*/, int peerResult) {
-  gCombinerLog->push_back("+" + std::to_string(peerResult));
-  return true;
+  int ignored = 0;
+  return Sum(&ignored, peerResult);
 }
 bool Throws(int* /*running*/, int /*peerResult*/) { throw std::logic_error("combiner failed"); }
 
@@ -97,13 +100,13 @@ TEST_F(Signal, WithoutPeersReturnsTheInitialResultAndNeverCombines) {
   EXPECT_TRUE(Log.empty());
 }
 
-TEST_F(Signal, DefaultCombinerCallsEveryPeerInOrderAndReturnsZero) {
+TEST_F(Signal, TheCombinerASignalIsConstructedWithCallsEveryPeerInOrderAndReturnsZero) {
   LinkAll();
-  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 5);
-  signal.SetCombiner(
-      event::cMemberFunctor<tSignal, bool, int*, int>(&signal, &tSignal::DefaultCombiner), 5);
   EXPECT_EQ(signal.Invoke(3), 0);
   EXPECT_EQ(Log, (tNames{"A(3)", "B(3)", "C(3)"}));
+  int running = 9;
+  EXPECT_TRUE(signal.GetCombiner()(&running, 4));
+  EXPECT_EQ(running, 0);
 }
 
 // Until SetCombiner is called the signal applies DefaultCombiner's known effect without calling
@@ -134,7 +137,7 @@ TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
       if (setExplicitly) {
         emitter.SetCombiner(
             event::cMemberFunctor<tSignal, bool, int*, int>(&emitter, &tSignal::DefaultCombiner),
-            0);
+            5);
       }
       if (test.SwitchMidway) {
         y.Recorder.Action = [&] {
@@ -213,17 +216,24 @@ TEST_F(Signal, ACombinerWithoutATwoArgumentBindingStopsAfterTheFirstPeer) {
   EXPECT_EQ(Log, tNames{"A(3)"});
 }
 
+// The second emission starts inside C's handler, through another signal, so C is busy and
+// answers 0 in place of its 30, while B's timeout answers -50 in place of its 0.
 TEST_F(Signal, PeerSubstitutesAreCombinedLikeAnyResult) {
   cFakeClock clock;
   LinkAll();
   b.Slot.SetTimeout(1'000, -50);
-  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), 0);
+  signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
   clock.Set(10'000);
-  signal.Invoke(1);
+  EXPECT_EQ(signal.Invoke(1), 140);
+  tSignal relay("Relay");
+  relay.Connect(&c.Slot, true);
+  int inner = 0;
+  c.Recorder.Action = [&] { inner = signal.Invoke(2); };
   clock.Set(10'001);
-  signal.Invoke(2);
-  EXPECT_EQ(Log, (tNames{"A(1)", "+10", "B(1)", "+0", "C(1)", "+30", "A(2)", "+10", "+-50", "C(2)",
-                         "+30"}));
+  relay.Invoke(2);
+  EXPECT_EQ(inner, 60);
+  EXPECT_EQ(Log, (tNames{"A(1)", "+10", "B(1)", "+0", "C(1)", "+30", "C(2)", "A(2)", "+10", "+-50",
+                         "+0"}));
 }
 
 TEST_F(Signal, ATimeoutRefusesTheEmissionBeforeAnyPeer) {
@@ -268,6 +278,29 @@ TEST_F(Signal, SetCombinerDuringAnEmissionAppliesFromThatPeersResultOn) {
   EXPECT_EQ(Log, (tNames{"A(3)", "+10", "B(3)", "+0"}));
 }
 
+// Sums, and on its first call replaces itself with NeverWrites, which starts from -1.
+struct cSwitchingCombiner {
+  tSignal* Signal;
+  bool Combine(int* running, int peerResult) {
+    gCombinerLog->push_back("switch");
+    *running += peerResult;
+    Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&NeverWrites), -1);
+    return true;
+  }
+};
+
+TEST_F(Signal, SetCombinerFromInsideTheCombinerAppliesFromTheNextPeerOn) {
+  LinkAll();
+  cSwitchingCombiner switching{&signal};
+  signal.SetCombiner(event::cMemberFunctor<cSwitchingCombiner, bool, int*, int>(
+                         &switching, &cSwitchingCombiner::Combine),
+                     100);
+  EXPECT_EQ(signal.Invoke(3), 110);
+  EXPECT_EQ(signal.Invoke(4), -1);
+  EXPECT_EQ(Log, (tNames{"A(3)", "switch", "B(3)", "+0", "C(3)", "+30", "A(4)", "+10", "B(4)", "+0",
+                         "C(4)", "+30"}));
+}
+
 TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
   LinkAll();
   signal.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Throws), 0);
@@ -279,20 +312,23 @@ TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
 
 // ---- The list changing during an emission ----
 
+// The signal lives on the heap, so that the address sanitizer sees anything that touches it
+// after a handler destroyed it.
 class ChangingList : public ::testing::Test {
  protected:
-  ChangingList() {
-    Signal = &Box.emplace("Signal").Value;
+  ChangingList() : Box(std::make_unique<test::cBox<tSignal>>("Signal")), Signal(&Box->Value) {
+    gCombinerLog = &Log;
     for (const char* name : {"A", "B", "C", "D"}) {
       Slots.push_back(std::make_unique<cRecordingSlot>(name, Log, 1));
       Signal->Connect(&Slots.back()->Slot, true);
     }
   }
+  ~ChangingList() override { gCombinerLog = nullptr; }
 
   cRecorder& RecorderOf(std::size_t i) { return Slots[i]->Recorder; }
 
   std::vector<std::string> Log;
-  std::optional<test::cBox<tSignal>> Box;
+  std::unique_ptr<test::cBox<tSignal>> Box;
   tSignal* Signal = nullptr;
   std::vector<std::unique_ptr<cRecordingSlot>> Slots;
 };
@@ -334,9 +370,34 @@ TEST_F(ChangingList, SlotsConnectedDuringTheEmissionWaitForTheNextOne) {
                          "Back(2)"}));
 }
 
+// E sits beyond the walk's end, so erasing it must leave the end where it is.
+TEST_F(ChangingList, ASlotConnectedAtTheEndAndDestroyedInTheSameEmissionDisturbsNothing) {
+  auto e = std::make_unique<cRecordingSlot>("E", Log, 1);
+  RecorderOf(0).Action = [&] { Signal->Connect(&e->Slot, true); };
+  RecorderOf(1).Action = [&] { e.reset(); };
+  Signal->Invoke(1);
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*Signal), (tNames{"A", "B", "C", "D"}));
+}
+
 TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
+  Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
   RecorderOf(1).Action = [&] { Box.reset(); };
-  EXPECT_EQ(Signal->Invoke(1), 0);
+  EXPECT_EQ(Signal->Invoke(1), 101);
+  EXPECT_EQ(Log, (tNames{"A(1)", "+1", "B(1)"}));
+  for (const auto& slot : Slots) {
+    EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
+    EXPECT_FALSE(slot->Slot.IsBusy());
+  }
+}
+
+// Nothing touches the destroyed signal while the exception leaves: the sanitizers see to it.
+TEST_F(ChangingList, ASignalDestroyedByAHandlerThatThenThrowsLetsTheExceptionOut) {
+  RecorderOf(1).Action = [&] {
+    Box.reset();
+    throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(Signal->Invoke(1), std::runtime_error);
   EXPECT_EQ(Log, (tNames{"A(1)", "B(1)"}));
   for (const auto& slot : Slots) {
     EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
@@ -345,7 +406,7 @@ TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
 }
 
 TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
-  static std::optional<test::cBox<tSignal>>* target = nullptr;
+  static std::unique_ptr<test::cBox<tSignal>>* target = nullptr;
   target = &Box;
   Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* running, int) {
                         *running = 5;

@@ -211,4 +211,61 @@ TEST(Slot, ANullFunctionOrObjectLeavesItUninitialized) {
   }
 }
 
+// Counts the copies and moves made of it.
+struct cCounted {
+  cCounted() = default;
+  cCounted(const cCounted& other) : Value(other.Value) { ++sCopies; }
+  cCounted(cCounted&& other) noexcept : Value(other.Value) { ++sCopies; }
+  cCounted& operator=(const cCounted&) = default;
+  cCounted& operator=(cCounted&&) = default;
+  ~cCounted() = default;
+  int Value = 4;
+  inline static int sCopies = 0;
+};
+
+int CountedByValue(cCounted counted) { return counted.Value; }
+int CountedByReference(const cCounted& counted) { return counted.Value; }
+struct cCountedHandler {
+  int ByValue(cCounted counted) { return counted.Value; }
+  int ByReference(const cCounted& counted) { return counted.Value; }
+};
+
+// Past the Invoke parameter itself, an argument is copied only into a handler's own by-value
+// parameter, whatever the form of the handler.
+TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
+  using tCountedSlot = event::cSlot<int, cCounted>;
+  cCountedHandler handler;
+  struct cCase {
+    const char* Name;
+    tCountedSlot* Slot;
+    int Copies;
+  };
+  tCountedSlot member(&handler, &cCountedHandler::ByValue, "Member");
+  tCountedSlot memberByReference(&handler, &cCountedHandler::ByReference, "MemberByReference");
+  tCountedSlot method(&handler, event::Method<&cCountedHandler::ByReference>, "Method");
+  tCountedSlot free(&CountedByValue, "Free");
+  tCountedSlot freeByReference(&CountedByReference, "FreeByReference");
+  tCountedSlot function(event::Function<&CountedByReference>, "Function");
+  auto callable = event::MakeSlot<int, cCounted>([](cCounted c) { return c.Value; }, "Callable");
+  auto callableByReference =
+      event::MakeSlot<int, cCounted>([](const cCounted& c) { return c.Value; }, "CallableRef");
+  event::cSignal<int, cCounted> signal("Signal");
+  for (const cCase& c :
+       {cCase{"Member", &member, 1}, cCase{"MemberByReference", &memberByReference, 0},
+        cCase{"Method", &method, 0}, cCase{"Free", &free, 1},
+        cCase{"FreeByReference", &freeByReference, 0}, cCase{"Function", &function, 0},
+        cCase{"Callable", &callable, 1}, cCase{"CallableRef", &callableByReference, 0}}) {
+    SCOPED_TRACE(c.Name);
+    const cCounted counted;
+    cCounted::sCopies = 0;
+    EXPECT_EQ(c.Slot->Invoke(counted), 4);
+    EXPECT_EQ(cCounted::sCopies, 1 + c.Copies);
+    signal.Connect(c.Slot, true);
+    cCounted::sCopies = 0;
+    signal.Invoke(counted);
+    EXPECT_EQ(cCounted::sCopies, 2 + c.Copies) << "the signal's parameter, then the slot's";
+    signal.Disconnect(c.Slot);
+  }
+}
+
 }  // namespace

@@ -101,14 +101,14 @@ class cRecordingSlot {
   tSlot Slot;
 };
 
-// A slot that replaces IsValid, as outside code may, to count how often it is asked and to
-// answer what the test sets.
+// A slot that replaces IsValid, as outside code may, to count how often it is asked; it answers
+// the slot's own answer unless the test sets Valid to false.
 class cValidityProbe final : public tSlot {
  public:
   cValidityProbe(cRecorder* recorder, const char* name) : tSlot(recorder, &cRecorder::On1, name) {}
   bool IsValid() override {
     ++Asked;
-    return Valid;
+    return Valid && tSlot::IsValid();
   }
 
   int Asked = 0;

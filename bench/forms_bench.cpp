@@ -1,0 +1,113 @@
+// This library's other forms of slot and combiner: handlers and combiners named at compile time,
+// callable slots, a family without a result, and a class-type argument.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench.h"
+#include "event/event.h"
+
+namespace {
+
+using tSignal = event::cSignal<int, int>;
+
+class cMethodSlot final : public event::cSlot<int, int> {
+ public:
+  cMethodSlot() : cSlot(&mi_Work, event::Method<&bench::cWork::Add>, "Method") {}
+
+ private:
+  bench::cWork mi_Work;
+};
+
+bool SumCombiner(int* running, int result) {
+  *running = bench::Sum(*running, result);
+  return true;
+}
+
+template <class TSlot, class TSignal>
+void Wire(TSignal& signal, std::vector<TSlot>& slots) {
+  for (auto& slot : slots) {
+    signal.Connect(&slot, true);
+  }
+}
+
+void EmitMethod(benchmark::State& state) {
+  std::vector<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  Wire(signal, slots);
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitMethod)->Name("EmitMethod/event")->Apply(bench::EmitSizes);
+
+void EmitMethodSum(benchmark::State& state) {
+  std::vector<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  Wire(signal, slots);
+  signal.SetCombiner(event::Function<&SumCombiner>, 0);
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitMethodSum)->Name("EmitMethodSum/event")->Apply(bench::EmitSizes);
+
+// A lambda slot doing the same work as the member-function slot of the "event" rows.
+auto MakeCallable(bench::cWork& work) {
+  return [&work](int value) { return work.Add(value); };
+}
+using tCallableSlot =
+    event::cCallableSlot<decltype(MakeCallable(std::declval<bench::cWork&>())), int, int>;
+
+void EmitCallable(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<bench::cWork> works(count);
+  std::vector<std::unique_ptr<tCallableSlot>> slots;
+  tSignal signal("Signal");
+  for (auto& work : works) {
+    slots.push_back(std::make_unique<tCallableSlot>(MakeCallable(work), "Callable"));
+    signal.Connect(slots.back().get(), true);
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitCallable)->Name("EmitCallable/event")->Apply(bench::EmitSizes);
+
+// A family without a result, against libsigc++'s and Boost's void(int) signals.
+class cVoidSlot final : public event::cSlot<void, int> {
+ public:
+  cVoidSlot() : cSlot(&mi_Work, &bench::cWork::Add, "Void") {}
+
+ private:
+  bench::cWork mi_Work;
+};
+
+void EmitVoid(benchmark::State& state) {
+  std::vector<cVoidSlot> slots(static_cast<std::size_t>(state.range(0)));
+  event::cSignal<void, int> signal("Signal");
+  Wire(signal, slots);
+  int value = 0;
+  for (auto _ : state) {
+    signal.Invoke(++value);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(EmitVoid)->Name("EmitVoid/event")->Apply(bench::EmitSizes);
+
+// A class-type argument: a 40-character string by value, taken by reference by 8 slots.
+class cTextSlot final : public event::cSlot<int, std::string> {
+ public:
+  cTextSlot() : cSlot(&mi_Work, event::Method<&bench::cTextWork::Add>, "Text") {}
+
+ private:
+  bench::cTextWork mi_Work;
+};
+
+void EmitString(benchmark::State& state) {
+  std::vector<cTextSlot> slots(bench::kTextSlots);
+  event::cSignal<int, std::string> signal("Signal");
+  Wire(signal, slots);
+  const std::string text = bench::Text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(signal.Invoke(text));
+  }
+}
+BENCHMARK(EmitString)->Name("EmitString/event");
+
+}  // namespace
