@@ -42,9 +42,22 @@ if(TARGET keydemo)
   install(TARGETS keydemo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The license, as a Debian package carries it: the copyright file in the package's documentation
+# directory, which a plain install gets as well.
+# The text becomes the License field: every line indented, an empty line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
+string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text "${license_text}")
+string(JOIN "\n" copyright "Upstream-Name: event" "" "Files: *"
+       "Copyright: the event library authors" "License: MIT" " ${license_text}" "")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT "${copyright}" @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME event)
-set(CPACK_PACKAGE_VENDOR "The event developers")
-set(CPACK_PACKAGE_CONTACT "The event developers")
+set(CPACK_PACKAGE_VENDOR "the event library authors")
+set(CPACK_PACKAGE_CONTACT "the event library authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "The headers of the event library, its CMake config package and\
  its pkg-config file.")

@@ -1,6 +1,6 @@
 // The keyboard demo: routes every key through one signal to three handlers until Escape.
+#include "demo/driver.h"
 #include "demo/terminal.h"
-#include "demo/test_driver.h"
 
 int main() {
   demo::cTerminalKeys keys;

@@ -30,14 +30,12 @@ namespace {
 // A lone ESC is the Escape key when no further byte follows within this wait.
 constexpr int kEscapeWaitMs = 50;
 constexpr int kForever = -1;
-// SIGPIPE ends the program when its output is a pipe that was closed, SIGABRT when it fails.
-constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGABRT};
-constexpr std::size_t kSignalCount = sizeof(kRestoringSignals) / sizeof(kRestoringSignals[0]);
-
-// Shared with the signal handler, hence globals; there is one terminal and one object.
+// Shared with the signal handlers, hence globals; there is one terminal and one object.
 termios gSaved;
+termios gRaw;
 volatile std::sig_atomic_t gIsRaw = 0;
-struct sigaction gPreviousActions[kSignalCount];
+// Raw mode is wanted: from before the banner to the exit, also while the program is stopped.
+volatile std::sig_atomic_t gHoldsRaw = 0;
 
 void RestoreTerminal() {
   if (gIsRaw != 0) {
@@ -46,31 +44,88 @@ void RestoreTerminal() {
   }
 }
 
+// Marked raw first: a signal that comes in between restores settings that are still current.
+void ApplyRaw() {
+  gIsRaw = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &gRaw) != 0) {
+    gIsRaw = 0;
+  }
+}
+
 // The handler is reset to the default on entry, so the raise ends the program with the default
 // action and an honest exit status, at once or when the handler returns.
 extern "C" void OnTerminatingSignal(int signalNumber) {
+  gHoldsRaw = 0;
   RestoreTerminal();
   std::raise(signalNumber);
 }
 
+// Stops with the default action once the terminal is back to normal: the default is put in
+// place and the signal, blocked while its handler runs, is let through. The program continues
+// here, and the handler is put back for the next stop.
+extern "C" void OnStopSignal(int signalNumber) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction own;
+  sigaction(signalNumber, &stop, &own);
+  std::raise(signalNumber);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigaddset(&pending, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &pending, nullptr);
+  sigaction(signalNumber, &own, nullptr);
+  errno = savedErrno;
+}
+
+// Also after SIGSTOP, which cannot be caught; and a shell may have changed the settings while
+// the program was stopped.
+extern "C" void OnContinueSignal(int /*signalNumber*/) {
+  const int savedErrno = errno;
+  if (gHoldsRaw != 0) {
+    ApplyRaw();
+  }
+  errno = savedErrno;
+}
+
+struct cAction {
+  int Signal;
+  void (*Handler)(int);
+  unsigned Flags;  // as the macros are; SA_RESETHAND does not fit an int on Linux
+};
+
+// SIGPIPE ends the program when its output is a pipe that was closed, SIGABRT when it fails.
+// After a stop, an interrupted write to the terminal goes on (SA_RESTART): stdio would take
+// EINTR for an error and lose the output.
+const cAction kActions[] = {
+    {SIGTERM, &OnTerminatingSignal, SA_RESETHAND}, {SIGHUP, &OnTerminatingSignal, SA_RESETHAND},
+    {SIGQUIT, &OnTerminatingSignal, SA_RESETHAND}, {SIGINT, &OnTerminatingSignal, SA_RESETHAND},
+    {SIGPIPE, &OnTerminatingSignal, SA_RESETHAND}, {SIGABRT, &OnTerminatingSignal, SA_RESETHAND},
+    {SIGTSTP, &OnStopSignal, SA_RESTART},          {SIGCONT, &OnContinueSignal, SA_RESTART}};
+constexpr std::size_t kActionCount = sizeof(kActions) / sizeof(kActions[0]);
+struct sigaction gPreviousActions[kActionCount];
+
 void InstallSignalHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kRestoringSignals[i], nullptr, &gPreviousActions[i]);
-    // A signal that the caller ignores (nohup, a background job) stays ignored.
+  for (std::size_t i = 0; i < kActionCount; ++i) {
+    sigaction(kActions[i].Signal, nullptr, &gPreviousActions[i]);
+    // A signal that the caller ignores (nohup, a background job, a shell without job control)
+    // stays ignored.
     if (gPreviousActions[i].sa_handler == SIG_IGN) {
       continue;
     }
     struct sigaction action = {};
-    action.sa_handler = &OnTerminatingSignal;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = kActions[i].Handler;
+    action.sa_flags = static_cast<int>(kActions[i].Flags);
     sigemptyset(&action.sa_mask);
-    sigaction(kRestoringSignals[i], &action, nullptr);
+    sigaction(kActions[i].Signal, &action, nullptr);
   }
 }
 
 void RestoreSignalHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kRestoringSignals[i], &gPreviousActions[i], nullptr);
+  for (std::size_t i = 0; i < kActionCount; ++i) {
+    sigaction(kActions[i].Signal, &gPreviousActions[i], nullptr);
   }
 }
 
@@ -116,19 +171,18 @@ cTerminalKeys::cTerminalKeys() {
     return;
   }
   mi_OwnsTerminal = true;
+  gRaw = RawSettings(gSaved);
+  gHoldsRaw = 1;
   InstallSignalHandlers();
-  // Marked raw first: a signal that comes in between restores settings that are still current.
-  gIsRaw = 1;
-  const termios raw = RawSettings(gSaved);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-    gIsRaw = 0;
-  }
+  ApplyRaw();
 }
 
 cTerminalKeys::~cTerminalKeys() {
   if (!mi_OwnsTerminal) {
     return;
   }
+  // Given up first, so that a SIGCONT from here on leaves the settings alone.
+  gHoldsRaw = 0;
   RestoreTerminal();
   RestoreSignalHandlers();
 }

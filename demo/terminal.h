@@ -16,8 +16,9 @@ namespace demo {
 /// no line editing, no signal keys (Ctrl+C is the key 3), no flow control, no CR to NL. Output
 /// processing stays on. The saved settings come back when the object is destroyed, and also
 /// when SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE or SIGABRT arrives, before the signal's
-/// default action ends the program. Input that is not a terminal is read as it is, with the same
-/// decoding. Only one object may exist at a time.
+/// default action ends the program. Under job control SIGTSTP restores them before the program
+/// stops, and SIGCONT takes raw mode again, also after a SIGSTOP. Input that is not a terminal
+/// is read as it is, with the same decoding. Only one object may exist at a time.
 class cTerminalKeys final : public cKeyReader {
  public:
   cTerminalKeys();

@@ -11,6 +11,10 @@
 
 namespace event {
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief A slot whose handler is a callable of type F (a lambda with any captures, a function
 /// object, a generic lambda) kept inside the slot: whatever its size, nothing is allocated.
 ///
@@ -70,6 +74,7 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
 
   F mi_Callable;
 };
+#pragma GCC diagnostic pop
 
 /// @brief Makes a slot of the family R, A1..A5 that holds @p callable: `auto log =
 /// event::MakeSlot<void, int>([&](int value) { ... }, "Log");`.

@@ -13,6 +13,10 @@
 
 namespace event {
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief The abstract base of every signal and slot of one family (result R, arguments A1..A5).
 ///
 /// An endpoint records its links to its peers on both sides; destroying either side undoes them,
@@ -315,6 +319,7 @@ class cEventBase {
   tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
 };
+#pragma GCC diagnostic pop
 
 }  // namespace event
 

@@ -28,6 +28,10 @@ template <class T, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNo
           class A4 = cNoArg, class A5 = cNoArg>
 class cVirtualMemberFunctor;
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
           class A5 = cNoArg>
 class cEventBase;
@@ -39,6 +43,7 @@ class cSlot;
 template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
           class A5 = cNoArg>
 class cSignal;
+#pragma GCC diagnostic pop
 
 template <class F, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg,
           class A4 = cNoArg, class A5 = cNoArg>

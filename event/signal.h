@@ -11,6 +11,10 @@
 
 namespace event {
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief A signal: an emission calls every linked slot in list order with the same arguments
 /// and, in a family with a result, folds their results through the combiner, which may also end
 /// the emission early.
@@ -169,6 +173,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 };
+#pragma GCC diagnostic pop
 
 }  // namespace event
 

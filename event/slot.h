@@ -11,6 +11,10 @@
 
 namespace event {
 
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 /// @brief A slot: calls its handler, a member function bound to an object or a free function,
 /// when invoked.
 ///
@@ -249,6 +253,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
   bool mi_Sealed = false;
 };
+#pragma GCC diagnostic pop
 
 }  // namespace event
 

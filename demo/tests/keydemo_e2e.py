@@ -2,6 +2,8 @@
 """End-to-end tests of the keydemo program on a pseudo-terminal and on a pipe.
 
 Usage: keydemo_e2e.py <path to keydemo> <case>
+(keydemo_e2e.py lead <path to keydemo> <report fd> <command fd> is the session leader of the
+job-control cases.)
 """
 import fcntl
 import os
@@ -48,14 +50,16 @@ def take_terminal():
 
 
 class Session:
-    """keydemo running on a fresh pseudo-terminal, with everything it prints collected."""
+    """A command (keydemo) running on a fresh pseudo-terminal, with everything it prints
+    collected."""
 
-    def __init__(self, binary, stdout=None):
+    def __init__(self, command, stdout=None, pass_fds=()):
         self.master, self.slave = os.openpty()
         self.settings_before = termios.tcgetattr(self.slave)
         self.process = subprocess.Popen(
-            [binary], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
-            stderr=self.slave, start_new_session=True, preexec_fn=take_terminal)
+            command, stdin=self.slave, stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave, start_new_session=True, preexec_fn=take_terminal,
+            pass_fds=pass_fds)
         self.screen = b""
         self.expected = ""
 
@@ -112,6 +116,16 @@ class Session:
         check(oflag & termios.OPOST, "the terminal's output processing is off")
         check(cc[termios.VMIN] == 1, "a read does not wait for one byte")
 
+    def wait_raw(self):
+        deadline = time.monotonic() + PATIENCE_S
+        while True:
+            try:
+                return self.check_raw()
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.01)
+
     def check_restored(self):
         check(termios.tcgetattr(self.slave) == self.settings_before,
               "the terminal settings were not restored")
@@ -131,8 +145,94 @@ class Session:
         return status
 
 
+class JobSession(Session):
+    """keydemo as a shell with job control runs it: the foreground job, in a process group of its
+    own, of a session whose leader (lead below) reports each stop and continues the job on
+    request. Leading its own session instead, the demo would form an orphaned process group,
+    which the kernel does not stop on SIGTSTP."""
+
+    def __init__(self, binary):
+        self.reports, report_fd = os.pipe()
+        command_fd, self.commands = os.pipe()
+        super().__init__([sys.executable, os.path.abspath(__file__), "lead", binary,
+                          str(report_fd), str(command_fd)], pass_fds=(report_fd, command_fd))
+        os.close(report_fd)
+        os.close(command_fd)
+        self.pending = b""
+        self.job = int(self.report())
+
+    def __exit__(self, *exception):
+        try:
+            os.kill(self.job, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        super().__exit__(*exception)
+        os.close(self.reports)
+        os.close(self.commands)
+
+    def report(self):
+        deadline = time.monotonic() + PATIENCE_S
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.reports], [], [], max(left, 0))
+            check(ready, "the session leader reported nothing")
+            chunk = os.read(self.reports, 256)
+            check(chunk, "the session leader ended; the screen shows %r" % self.screen)
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
+
+    def stop(self, stop_signal):
+        os.kill(self.job, stop_signal)
+        report = self.report()
+        check(report == "stopped %d" % stop_signal,
+              "the leader reports %r after %s" % (report, signal.Signals(stop_signal).name))
+
+    def resume(self):
+        """Has the leader put the saved settings back, as a shell does while a job is stopped,
+        and continue the job in the foreground, as `fg` does."""
+        os.write(self.commands, b"fg\n")
+        check(self.report() == "continued", "the job was not continued")
+
+
+def lead(binary, report_fd, command_fd):
+    """The session leader of a JobSession, on the pseudo-terminal as its controlling terminal.
+
+    Writes the job's process id to report_fd, then "stopped <signal>" each time the job stops;
+    a line on command_fd continues it, answered by "continued". Returns the job's exit code."""
+    saved = termios.tcgetattr(0)
+    # As a shell does, so that it may hand the terminal on while in the background.
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    job = os.fork()
+    if job == 0:
+        os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpid())
+        for number in (signal.SIGTTOU, signal.SIGPIPE):
+            signal.signal(number, signal.SIG_DFL)
+        try:
+            os.execv(binary, [binary])
+        finally:
+            os._exit(127)
+    os.write(report_fd, b"%d\n" % job)
+    while True:
+        _, status = os.waitpid(job, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            return os.waitstatus_to_exitcode(status)
+        # The terminal goes back to the shell while the job is stopped.
+        os.tcsetpgrp(0, os.getpgrp())
+        os.write(report_fd, b"stopped %d\n" % os.WSTOPSIG(status))
+        if not os.read(command_fd, 3):
+            os.killpg(job, signal.SIGKILL)
+            return 1
+        # The shell's own settings, which it puts back while a job is stopped; then `fg`.
+        termios.tcsetattr(0, termios.TCSADRAIN, saved)
+        os.tcsetpgrp(0, job)
+        os.killpg(job, signal.SIGCONT)
+        os.write(report_fd, b"continued\n")
+
+
 def worked_example(binary):
-    with Session(binary) as session:
+    with Session([binary]) as session:
         session.expect(BANNER)
         session.check_raw()
         session.type(b"5", "Found number '5'\n")
@@ -154,7 +254,7 @@ def worked_example(binary):
 
 
 def signal_keys(binary):
-    with Session(binary) as session:
+    with Session([binary]) as session:
         session.expect(BANNER)
         session.type(b"\x03", "No handler for ASCII code 3\n")
         session.type(b"\x1c", "No handler for ASCII code 28\n")
@@ -166,7 +266,7 @@ def signal_keys(binary):
 
 
 def sigterm(binary):
-    with Session(binary) as session:
+    with Session([binary]) as session:
         session.expect(BANNER)
         session.type(b"7", "Found number '7'\n")
         session.check_raw()
@@ -180,7 +280,7 @@ def closed_output(binary):
     reader, writer = os.pipe()
     os.close(reader)
     try:
-        with Session(binary, stdout=writer) as session:
+        with Session([binary], stdout=writer) as session:
             check(session.wait() == -signal.SIGPIPE,
                   "the exit status is %d, not death by SIGPIPE" % session.process.returncode)
             session.check_restored()
@@ -200,9 +300,38 @@ def pipe_end(binary):
     check(result.stderr == b"", "the program wrote to stderr: %r" % result.stderr)
 
 
-CASES = {f.__name__: f for f in (worked_example, signal_keys, sigterm, closed_output, pipe_end)}
+def stop_and_continue(binary, stop_signal):
+    with JobSession(binary) as session:
+        session.expect(BANNER)
+        session.type(b"7", "Found number '7'\n")
+        # Twice: the second stop finds the handlers as the first one left them.
+        for key, answer in ((b"q", "Received letter 'Q'\n"), (b"8", "Found number '8'\n")):
+            session.stop(stop_signal)
+            if stop_signal == signal.SIGTSTP:
+                session.check_restored()
+            else:
+                # SIGSTOP cannot be caught: the settings stay raw until the shell puts its own back.
+                session.check_raw()
+            session.resume()
+            session.wait_raw()
+            session.type(key, answer)
+        session.end_with_escape()
+
+
+def sigtstp(binary):
+    stop_and_continue(binary, signal.SIGTSTP)
+
+
+def sigstop(binary):
+    stop_and_continue(binary, signal.SIGSTOP)
+
+
+CASES = {f.__name__: f for f in (worked_example, signal_keys, sigterm, closed_output, pipe_end,
+                                 sigtstp, sigstop)}
 
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "lead":
+        sys.exit(lead(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         sys.exit("usage: %s <keydemo> <%s>" % (sys.argv[0], "|".join(CASES)))
     try:

@@ -1,6 +1,6 @@
 // The demo's driver: one signal, the three key handlers behind it, and the key loop.
-#ifndef DEMO_TEST_DRIVER_H
-#define DEMO_TEST_DRIVER_H
+#ifndef DEMO_DRIVER_H
+#define DEMO_DRIVER_H
 
 #include "demo/key_reader.h"
 #include "demo/key_slots.h"

@@ -1,4 +1,4 @@
-#include "demo/test_driver.h"
+#include "demo/driver.h"
 
 #include <new>
 
