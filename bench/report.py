@@ -208,7 +208,8 @@ def CompileSection(table):
     if table is None:
         return []
     return ["", "## Compile time", "",
-            "Made by `bench/compile_time.py`, in the same run:", "", table.rstrip("\n")]
+            "Made by `bench/compile_time.py`, which `bench/run.sh` runs after the benchmarks:", "",
+            table.rstrip("\n")]
 
 
 def Page(context, results, command, run, plot, profile, compile_table):
