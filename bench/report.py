@@ -42,6 +42,7 @@ FASTER = [
 FLOOR = [
     ("emit, 64 slots, summing combiner", "EmitSum", 64, 2.5),
     ("emit, 64 slots, default combiner", "Emit", 64, 2.0),
+    ("connect + destroy churn (16 connected)", "Churn", None, 3.0),
 ]
 
 
