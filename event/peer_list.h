@@ -131,12 +131,12 @@ class cPeerList {
     return true;
   }
 
-  // Places the entries at @p begin of @p data, which may be the current buffer; the copy runs
-  // in the direction that overlapping ranges need (for distinct buffers either does).
+  // Places the entries at @p begin of @p data, which may be the current buffer; within one
+  // buffer the copy runs in the direction that the overlap needs.
   void Move(T** data, std::size_t begin) {
     T** const from = mp_Data + mi_Begin;
     T** const to = data + begin;
-    if (to < from) {
+    if (data != mp_Data || to < from) {
       for (std::size_t i = 0; i < mi_Size; ++i) {
         to[i] = from[i];
       }
