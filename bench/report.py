@@ -4,7 +4,7 @@
 Every figure is the median of the run's repetitions, and every ratio compares two figures of
 the same run, since absolute times on a shared machine mean little.
 
-Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT]
+Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--compile TABLE.md]
 """
 
 import argparse
@@ -238,7 +238,16 @@ def Plot(results, path):
     figure.savefig(path, dpi=100)
 
 
-def Page(context, results, command, run, plot, profile):
+def CompileSection(table):
+    """The compile-time table that bench/compile_time.py wrote, under its own heading."""
+    if table is None:
+        return []
+    return ["", "## Compile time", "",
+            "Made by `bench/compile_time.py`, which `bench/run.sh` runs after the benchmarks:", "",
+            table.rstrip("\n")]
+
+
+def Page(context, results, command, run, plot, profile, compile_table):
     reps = context.get("num_cpus")
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
@@ -289,7 +298,7 @@ def Page(context, results, command, run, plot, profile):
              "", "## The gate's timeout", "",
              "This library alone: a signal whose timeout is off against one whose timeout is on, "
              "with clocks that move past the timeout at every read, so every emission does its "
-             "whole work.", ""] + TimeoutTable(results)
+             "whole work.", ""] + TimeoutTable(results) + CompileSection(compile_table)
     return "\n".join(lines) + "\n"
 
 
@@ -300,7 +309,13 @@ def main():
     parser.add_argument("plot")
     parser.add_argument("--command", default="./bench/run.sh")
     parser.add_argument("--run", default="")
+    parser.add_argument("--compile", default=None,
+                        help="the Markdown table of bench/compile_time.py, added to the page")
     args = parser.parse_args()
+    compile_table = None
+    if args.compile is not None:
+        with open(args.compile, encoding="utf-8") as file:
+            compile_table = file.read()
     context, results = Load(args.results)
     Plot(results, args.plot)
     plot = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.page)))
@@ -309,7 +324,8 @@ def main():
     if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(args.page)), profile)):
         profile = None
     with open(args.page, "w", encoding="utf-8") as page:
-        page.write(Page(context, results, args.command.strip(), args.run, plot, profile))
+        page.write(Page(context, results, args.command.strip(), args.run, plot, profile,
+                        compile_table))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks, runs them pinned to one CPU with repetitions, and writes
-# docs/benchmarks.md and docs/benchmarks.png from the medians of that one run.
+# Builds the benchmarks, runs them pinned to one CPU with repetitions, times the compilation of
+# the header and of a small program against the peers (bench/compile_time.py) on the same CPU,
+# and writes docs/benchmarks.md and docs/benchmarks.png from that one run.
 #
 # Environment: BENCH_CPU (default: the last CPU), BENCH_REPETITIONS (default 9),
 # BENCH_MIN_TIME (seconds per repetition, default 0.1). Extra arguments go to the benchmark.
@@ -11,6 +12,7 @@ cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 repetitions=${BENCH_REPETITIONS:-9}
 min_time=${BENCH_MIN_TIME:-0.1}
 json=build/bench/results.json
+compile_table=build/bench/compile_time.md
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench
@@ -20,6 +22,7 @@ command=(taskset -c "$cpu" build/bench/bench/event_bench
   --benchmark_enable_random_interleaving=true --benchmark_min_time="$min_time"
   --benchmark_out="$json" --benchmark_out_format=json "$@")
 "${command[@]}"
+"${PYTHON:-/usr/bin/python3}" bench/compile_time.py "$compile_table" --cpu "$cpu"
 # Debian's python3 has python3-matplotlib; a python3 earlier on PATH may not.
 "${PYTHON:-/usr/bin/python3}" bench/report.py "$json" docs/benchmarks.md docs/benchmarks.png \
-  --command "./bench/run.sh $*" --run "${command[*]}"
+  --command "./bench/run.sh $*" --run "${command[*]}" --compile "$compile_table"

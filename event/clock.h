@@ -2,7 +2,7 @@
 #ifndef EVENT_CLOCK_H
 #define EVENT_CLOCK_H
 
-#include <chrono>
+#include <ctime>
 
 namespace event {
 
@@ -12,12 +12,13 @@ using tClock = double (*)() noexcept;
 /// @brief Reads the real wall clock: whole seconds since the Unix epoch times 1000 plus the
 /// milliseconds of the current second.
 inline double WallClockMs() noexcept {
-  // system_clock costs the same as clock_gettime(CLOCK_REALTIME) and is portable; the coarse
-  // clocks are cheaper but tick only every few milliseconds.
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds);
-  return static_cast<double>(seconds.count()) * 1000.0 + static_cast<double>(millis.count());
+  // timespec_get reads the clock of clock_gettime(CLOCK_REALTIME) and, unlike <chrono>, costs
+  // the includer next to nothing to compile. TIME_UTC is the one base C++17 requires, so the
+  // call does not fail.
+  std::timespec now{};
+  std::timespec_get(&now, TIME_UTC);
+  const long millis = now.tv_nsec / 1000000;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(millis);
 }
 
 namespace detail {

@@ -3,7 +3,6 @@
 #define EVENT_PEER_LIST_H
 
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 namespace event {
@@ -12,8 +11,10 @@ namespace event {
 ///
 /// The live entries sit in the middle of one buffer with free room on both sides, so inserting
 /// at the front or at the end is amortised constant, and erasing shifts only the shorter side.
-/// The order of the remaining entries never changes. The list allocates only when an end runs
-/// out of room, never throws, and reports a failed allocation through `Reserve`.
+/// The order of the remaining entries never changes. The first entry lives inside the list
+/// object itself, so an endpoint with one link, the common slot, needs no heap storage. The
+/// list allocates only when it outgrows that and an end runs out of room, never throws, and
+/// reports a failed allocation through `Reserve`. Neither copyable nor movable.
 template <class T>
 class cPeerList {
  public:
@@ -55,7 +56,7 @@ class cPeerList {
   /// @return False when the storage could not be obtained; the list is unchanged then.
   bool Reserve(bool atEnd) {
     const bool hasRoom = atEnd ? mi_Begin + mi_Size < mi_Capacity : mi_Begin > 0;
-    return hasRoom || Relocate();
+    return hasRoom || Relocate(atEnd);
   }
 
   /// @brief Inserts @p peer at the end or at the front; `Reserve` must have made room.
@@ -73,56 +74,85 @@ class cPeerList {
     T** const first = mp_Data + mi_Begin;
     // Entries leave mostly from one end or the other, where nothing has to move.
     if (position < mi_Size / 2) {
-      if (position > 0) {
-        std::memmove(first + 1, first, position * sizeof(T*));
+      for (std::size_t i = position; i > 0; --i) {
+        first[i] = first[i - 1];
       }
       ++mi_Begin;
-    } else if (position + 1 < mi_Size) {
-      std::memmove(first + position, first + position + 1, (mi_Size - position - 1) * sizeof(T*));
+    } else {
+      for (std::size_t i = position + 1; i < mi_Size; ++i) {
+        first[i - 1] = first[i];
+      }
     }
     --mi_Size;
   }
 
   /// @brief Empties the list and releases its storage.
   void Clear() {
-    delete[] mp_Data;
-    mp_Data = nullptr;
-    mi_Capacity = mi_Begin = mi_Size = 0;
+    if (mp_Data != mi_Inline) {
+      delete[] mp_Data;
+    }
+    mp_Data = mi_Inline;
+    mi_Capacity = kInlineCapacity;
+    mi_Begin = mi_Size = 0;
   }
 
  private:
+  static constexpr std::size_t kInlineCapacity = 1;
   static constexpr std::size_t kMinCapacity = 4;
 
-  // Moves the entries to the middle of a buffer with room at both ends: the same buffer when it
-  // is at most half full, otherwise one twice as large. Either way each end gains room for a
-  // number of insertions proportional to the size, which keeps insertion amortised constant.
-  bool Relocate() {
+  // Moves the entries to a place with room at the wanted end. Inside the inline buffer there is
+  // room as long as it is not full. Otherwise the entries go to the middle of a heap buffer with
+  // room at both ends: the same buffer when it is at most half full, else one twice as large.
+  // Either way each end gains room for a number of insertions proportional to the size, which
+  // keeps insertion amortised constant.
+  bool Relocate(bool atEnd) {
+    const bool isInline = mp_Data == mi_Inline;
+    if (isInline && mi_Size < kInlineCapacity) {
+      Move(mp_Data, atEnd ? 0 : kInlineCapacity - mi_Size);
+      return true;
+    }
     std::size_t capacity = mi_Capacity;
     T** data = mp_Data;
-    if (mi_Size + 1 > mi_Capacity / 2) {
+    if (isInline || mi_Size + 1 > mi_Capacity / 2) {
       capacity = mi_Capacity * 2 < kMinCapacity ? kMinCapacity : mi_Capacity * 2;
       data = new (std::nothrow) T*[capacity];
       if (data == nullptr) {
         return false;
       }
     }
-    const std::size_t begin = (capacity - mi_Size) / 2;
-    if (mi_Size > 0) {
-      std::memmove(data + begin, mp_Data + mi_Begin, mi_Size * sizeof(T*));
-    }
+    Move(data, (capacity - mi_Size) / 2);
     if (data != mp_Data) {
-      delete[] mp_Data;
+      if (!isInline) {
+        delete[] mp_Data;
+      }
       mp_Data = data;
       mi_Capacity = capacity;
     }
-    mi_Begin = begin;
     return true;
   }
 
-  T** mp_Data = nullptr;
-  std::size_t mi_Capacity = 0;
+  // Places the entries at @p begin of @p data, which may be the current buffer; within one
+  // buffer the copy runs in the direction that the overlap needs.
+  void Move(T** data, std::size_t begin) {
+    T** const from = mp_Data + mi_Begin;
+    T** const to = data + begin;
+    if (data != mp_Data || to < from) {
+      for (std::size_t i = 0; i < mi_Size; ++i) {
+        to[i] = from[i];
+      }
+    } else {
+      for (std::size_t i = mi_Size; i > 0; --i) {
+        to[i - 1] = from[i - 1];
+      }
+    }
+    mi_Begin = begin;
+  }
+
+  T** mp_Data = mi_Inline;
+  std::size_t mi_Capacity = kInlineCapacity;
   std::size_t mi_Begin = 0;
   std::size_t mi_Size = 0;
+  T* mi_Inline[kInlineCapacity] = {};
 };
 
 }  // namespace event

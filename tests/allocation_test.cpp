@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "event/event.h"
 #include "test_support.h"
@@ -171,20 +174,54 @@ TEST(Allocation, BindingCopyingAndEmittingNeverAllocate) {
   EXPECT_EQ(copy(6, 7), 42);
 }
 
-TEST(Allocation, OnlyPeerListsAllocateAndAFailedAllocationLinksNothing) {
+TEST(Allocation, ListsAllocateOnlyPastTheirFirstEntryAndAFailedAllocationLinksNothing) {
   cHandler handler;
   tSignal signal("Signal");
-  tSlot slot(&handler, &cHandler::On, "Slot");
+  tSignal other("Other");
+  tSlot first(&handler, &cHandler::On, "First");
+  tSlot second(&handler, &cHandler::On, "Second");
   gAllocations = 0;
   gFailNothrow = true;
-  EXPECT_FALSE(signal.Connect(&slot, true));
+  EXPECT_TRUE(signal.Connect(&first, true));
+  // Each of these needs one list to leave its inline entry: the signal's, then the slot's on
+  // either side of the call.
+  EXPECT_FALSE(signal.Connect(&second, true));
+  EXPECT_FALSE(other.Connect(&first, true));
+  EXPECT_FALSE(first.Connect(&other, false));
   gFailNothrow = false;
-  EXPECT_EQ(signal.GetPeerCount(), 0U);
-  EXPECT_EQ(slot.GetPeerCount(), 0U);
-  EXPECT_TRUE(signal.Connect(&slot, true));
-  EXPECT_EQ(gAllocations, 2);
-  EXPECT_EQ(signal.GetPeerCount(), 1U);
-  EXPECT_EQ(slot.GetPeerCount(), 1U);
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_TRUE(signal.Connect(&second, false));
+  EXPECT_EQ(gAllocations, 1);
+
+  EXPECT_EQ(test::PeerNames(signal), (std::vector<std::string>{"Second", "First"}));
+  EXPECT_EQ(test::PeerNames(second), (std::vector<std::string>{"Signal"}));
+  EXPECT_EQ(test::PeerNames(first), (std::vector<std::string>{"Signal"}));
+  EXPECT_EQ(other.GetPeerCount(), 0U);
+}
+
+// Creating a slot, linking it to a signal that already has 16 and destroying it again.
+TEST(Allocation, ChurnOnALinkedSignalNeverAllocates) {
+  cHandler handler;
+  tSignal signal("Signal");
+  std::vector<std::unique_ptr<test::cBox<tSlot>>> linked;
+  for (int i = 0; i < 16; ++i) {
+    linked.push_back(std::make_unique<test::cBox<tSlot>>(&handler, &cHandler::On, "Linked"));
+    ASSERT_TRUE(signal.Connect(&linked.back()->Value, true));
+  }
+  const auto cycle = [&](bool atEnd) {
+    tSlot slot(&handler, &cHandler::One, "Churned");
+    EXPECT_TRUE(signal.Connect(&slot, atEnd));
+    EXPECT_EQ(signal.GetPeerCount(), 17U);
+  };
+  // The signal's list may grow once to make room at the front.
+  cycle(true);
+  cycle(false);
+  gAllocations = 0;
+  for (int i = 0; i < 100; ++i) {
+    cycle(i % 2 == 0);
+  }
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(signal.GetPeerCount(), 16U);
 }
 
 // A lambda that captures 64 bytes lives inside its slot; connecting allocates only the lists,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <list>
 #include <memory>
 #include <optional>
@@ -93,6 +95,24 @@ TEST_F(Gate, AClockSetBackBlocksOnceAndIsThenJudgedFromItsNewTime) {
   EXPECT_EQ(Probe.Slot.Invoke(1), -3);
   Clock.Set(40'200);
   EXPECT_EQ(Probe.Slot.Invoke(1), 7);
+}
+
+// The real clock, read between two readings of the standard's system clock in whole milliseconds.
+TEST(WallClock, ReadsWholeMillisecondsSinceTheEpochAndIsWhatANullClockRestores) {
+  const auto systemMs = [] {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+  };
+  const double before = systemMs();
+  const double wall = event::WallClockMs();
+  const double after = systemMs();
+  EXPECT_EQ(wall, std::floor(wall));
+  EXPECT_GE(wall - before, 0.0);
+  EXPECT_LE(wall - after, 0.0);
+
+  const event::tClock previous = event::SetClock(nullptr);
+  EXPECT_EQ(event::SetClock(previous), &event::WallClockMs);
 }
 
 // A handler that calls its own endpoint back with every arity while it runs.

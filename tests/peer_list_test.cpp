@@ -63,16 +63,22 @@ TEST(PeerList, FindsEveryEntryAtItsPlaceAndMissesAbsentOnes) {
 }
 
 TEST(PeerList, ClearReleasesAndTheListIsUsableAgain) {
-  cItem a;
-  cItem b;
-  event::cPeerList<cItem> list;
-  ASSERT_TRUE(list.Reserve(true));
-  list.Insert(&a, true);
-  list.Clear();
-  EXPECT_EQ(list.Size(), 0U);
-  ASSERT_TRUE(list.Reserve(false));
-  list.Insert(&b, false);
-  EXPECT_EQ(Contents(list), std::vector<cItem*>{&b});
+  std::vector<cItem> pool(6);
+  // One entry stays inside the list; six have moved it to the heap.
+  for (const std::size_t count : {1U, 6U}) {
+    event::cPeerList<cItem> list;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(list.Reserve(true));
+      list.Insert(&pool[i], true);
+    }
+    list.Clear();
+    EXPECT_EQ(list.Size(), 0U);
+    ASSERT_TRUE(list.Reserve(false));
+    list.Insert(&pool[1], false);
+    ASSERT_TRUE(list.Reserve(false));
+    list.Insert(&pool[0], false);
+    EXPECT_EQ(Contents(list), (std::vector<cItem*>{&pool[0], &pool[1]}));
+  }
 }
 
 }  // namespace
