@@ -7,9 +7,7 @@
 #include "binding_tags.h"
 #include "functor.h"
 
-namespace event {
-
-namespace detail {
+namespace event::detail {
 
 /// @brief The combiner of a signal whose family has a result R, and its settings.
 ///
@@ -20,6 +18,9 @@ namespace detail {
 template <class R, class TSignal>
 class cCombining {
  public:
+  cCombining(const cCombining&) = delete;
+  cCombining& operator=(const cCombining&) = delete;
+
   /// @brief The holder type of a combiner.
   using tCombiner = cFunctor<bool, R*, R>;
 
@@ -64,8 +65,6 @@ class cCombining {
  protected:
   cCombining() = default;
   ~cCombining() = default;
-  cCombining(const cCombining&) = delete;
-  cCombining& operator=(const cCombining&) = delete;
 
   // Folds one slot's result into the running one; false ends the emission.
   bool Combine(R& result, R& peerResult) const {
@@ -89,15 +88,15 @@ class cCombining {
 
 template <class TSignal>
 class cCombining<void, TSignal> {
+ public:
+  cCombining(const cCombining&) = delete;
+  cCombining& operator=(const cCombining&) = delete;
+
  protected:
   cCombining() = default;
   ~cCombining() = default;
-  cCombining(const cCombining&) = delete;
-  cCombining& operator=(const cCombining&) = delete;
 };
 
-}  // namespace detail
-
-}  // namespace event
+}  // namespace event::detail
 
 #endif

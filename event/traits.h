@@ -17,9 +17,7 @@
 #define EVENT_INLINE inline
 #endif
 
-namespace event {
-
-namespace detail {
+namespace event::detail {
 
 template <class T>
 struct cIdentity {
@@ -37,7 +35,7 @@ struct cTypes {};
 /// True when a handler's parameter P receives a family argument A: as A itself, or as a
 /// reference to a const A, which the slot binds to what it received.
 template <class P, class A>
-constexpr bool kReceives = std::is_same_v<P, A> || std::is_same_v<P, const A&>;
+inline constexpr bool kReceives = std::is_same_v<P, A> || std::is_same_v<P, const A&>;
 
 template <class TParams, class TArgs>
 struct cIsPrefix : std::false_type {};
@@ -49,17 +47,18 @@ struct cIsPrefix<cTypes<P, Ps...>, cTypes<A, As...>>
 
 /// True when the parameters P... take the first sizeof...(P) of the family's arguments A...
 template <class TParams, class... A>
-constexpr bool kIsPrefix = cIsPrefix<TParams, cTypes<A...>>::value;
+inline constexpr bool kIsPrefix = cIsPrefix<TParams, cTypes<A...>>::value;
 
 /// True when a handler's result TResult can be a family's result R (anything, for no result).
 template <class TResult, class R>
-constexpr bool kResultFits = std::is_void_v<R> || std::is_convertible_v<TResult, R>;
+inline constexpr bool kResultFits = std::is_void_v<R> || std::is_convertible_v<TResult, R>;
 
 /// The number of leading arguments of a family that are real, not the cNoArg placeholder.
 template <class... A>
-constexpr int kArgumentCount = 0;
+inline constexpr int kArgumentCount = 0;
 template <class A, class... As>
-constexpr int kArgumentCount<A, As...> = std::is_same_v<A, cNoArg> ? 0 : 1 + kArgumentCount<As...>;
+inline constexpr int kArgumentCount<A, As...> =
+    std::is_same_v<A, cNoArg> ? 0 : 1 + kArgumentCount<As...>;
 
 template <class F, class TArgs>
 struct cAccepts;
@@ -135,12 +134,10 @@ template <class TResult, class... P>
 struct cFunctionTraits<TResult (*)(P...) noexcept> : cFunctionTraits<TResult (*)(P...)> {};
 
 template <class TTypes>
-constexpr int kCount = 0;
+inline constexpr int kCount = 0;
 template <class... T>
-constexpr int kCount<cTypes<T...>> = static_cast<int>(sizeof...(T));
+inline constexpr int kCount<cTypes<T...>> = static_cast<int>(sizeof...(T));
 
-}  // namespace detail
-
-}  // namespace event
+}  // namespace event::detail
 
 #endif
