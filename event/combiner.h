@@ -29,7 +29,7 @@ class cCombining {
   /// slot.
   void SetCombiner(tCombiner combiner, R initialResult) {
     Combiner = combiner;
-    mi_Combine = Combiner.Resolve(2);
+    mi_Combine = Combiner.template ResolveTrampoline<R*, R>();
     mi_DefaultCombining = false;
     mp_Walks = nullptr;
     InitialResult = initialResult;
@@ -74,7 +74,7 @@ class cCombining {
       return true;
     }
     R* running = &result;
-    return tCombiner::template Call<R*, R>(mi_Combine, running, peerResult);
+    return tCombiner::template CallTrampoline<R*, R>(mi_Combine, running, peerResult);
   }
 
   tCombiner Combiner;

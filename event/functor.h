@@ -138,6 +138,35 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     return resolved;
   }
 
+  /// @brief What an invocation with the arguments of the types P calls, always in the form of a
+  /// trampoline taking the object, the stored bytes and the arguments, so that a caller makes
+  /// one indirect call without looking at the kind of the record.
+  ///
+  /// A 'V' record's object is adjusted once, here: the adjustment depends only on the object.
+  template <class... P>
+  cResolved ResolveTrampoline() const {
+    cResolved resolved = Resolve(static_cast<std::int32_t>(sizeof...(P)));
+    if (resolved.Kind == 'S') {
+      resolved.Function = reinterpret_cast<void (*)()>(&CallFree<tFreeFunction<P...>, P...>);
+      resolved.Pointer = reinterpret_cast<const unsigned char*>(&this->SBinding.Function);
+    } else if (resolved.Kind == 'V') {
+      resolved.Object = resolved.Adjust(resolved.Object);
+      resolved.Adjust = nullptr;
+    }
+    resolved.Kind = resolved.Function != nullptr ? 'M' : 0;
+    return resolved;
+  }
+
+  /// @brief Calls a resolved trampoline with @p args; R's zero value when there is none.
+  template <class... P>
+  static R CallTrampoline(const cResolved& resolved, const P&... args) {
+    if (resolved.Function == nullptr) {
+      return R();
+    }
+    return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(resolved.Object, resolved.Pointer,
+                                                                  args...);
+  }
+
   /// @brief Calls what @p resolved found with the arguments @p args of the types P, which must
   /// be the first `resolved.Arity` of A1 to A5; returns R's zero value when it found nothing.
   ///

@@ -40,7 +40,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
     if constexpr (!std::is_void_v<R>) {
       this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-      this->mi_Combine = this->Combiner.Resolve(2);
+      this->mi_Combine = this->Combiner.template ResolveTrampoline<R*, R>();
     }
   }
 
@@ -116,7 +116,11 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... P>
   static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
-    return slot.mi_Sealed ? slot.Deliver(args...) : slot.Invoke(args...);
+    if constexpr (static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>) {
+      return peer.Invoke(args...);
+    } else {
+      return slot.mi_Sealed ? slot.Deliver(args...) : slot.Invoke(args...);
+    }
   }
 
   // The emissions of every arity for the combiner F named at compile time, which inlines into

@@ -151,13 +151,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
       return R();
     }
-    // Every form but a runtime free function is reached through a trampoline: test that first.
-    if (resolved.Kind == 'M') {
-      using tTrampoline = R (*)(void*, const unsigned char*, const P&...);
-      return reinterpret_cast<tTrampoline>(resolved.Function)(resolved.Object, resolved.Pointer,
-                                                              args...);
-    }
-    return tHandler::template Call<P...>(resolved, args...);
+    return tHandler::template CallTrampoline<P...>(resolved, args...);
   }
 
   // The handler, bound where it lives: building a binding object and copying it in would cost
@@ -222,7 +216,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     template <class TClass, class TObject, class TMember, class... P>
     void BindMember(TObject* object, TMember member, detail::cTypes<P...> /*family*/) {
       this->template BindObjectMember<TClass, P...>(object, member);
-      mi_Resolved = this->Resolve(static_cast<std::int32_t>(sizeof...(P)));
+      mi_Resolved = this->template ResolveTrampoline<P...>();
     }
 
     template <class TFunction, class... P>
@@ -232,7 +226,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
       } else {
         this->template BindFreeThrough<TFunction, P...>(function);
       }
-      mi_Resolved = this->Resolve(static_cast<std::int32_t>(sizeof...(P)));
+      mi_Resolved = this->template ResolveTrampoline<P...>();
     }
 
     template <auto M, class TClass, class... P>
