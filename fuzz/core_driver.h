@@ -1,12 +1,16 @@
 // Runs a script's operations on real signals and slots and writes what they do into a trace,
-// in the same words as the reference model.
+// in the same words as the reference model. One driver runs a family with a result (R int) or
+// one without (R void); both have five int arguments.
 #ifndef EVENT_FUZZ_CORE_DRIVER_H
 #define EVENT_FUZZ_CORE_DRIVER_H
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core_script.h"
@@ -14,107 +18,127 @@
 
 namespace fuzz {
 
-using tSignal = event::cSignal<int, int, int, int, int, int>;
-using tSlot = event::cSlot<int, int, int, int, int, int>;
-using tEndpoint = event::cEventBase<int, int, int, int, int, int>;
+template <class R>
+using tSignal = event::cSignal<R, int, int, int, int, int>;
+template <class R>
+using tSlot = event::cSlot<R, int, int, int, int, int>;
+template <class R>
+using tEndpoint = event::cEventBase<R, int, int, int, int, int>;
 
+template <class R>
 class cDriver;
 
-// A slot whose handler logs its call, runs the actions of the operation that created it and
-// returns that operation's value plus its arguments.
-class cProbeSlot final : public tSlot {
+// An int for each index, to spell a parameter list of a given length.
+template <std::size_t>
+using tInt = int;
+
+// Calls @p make with std::integral_constant<int, V> for the run-time @p value, 0 to kLast.
+template <int kLast, class TMake>
+auto Choose(int value, TMake&& make) {
+  if constexpr (kLast == 0) {
+    return make(std::integral_constant<int, 0>{});
+  } else {
+    return value == kLast ? make(std::integral_constant<int, kLast>{})
+                          : Choose<kLast - 1>(value, std::forward<TMake>(make));
+  }
+}
+
+// The probe of every slot: logs the call, runs the actions of the operation that created the
+// slot and returns that operation's value plus the arguments. Nothing of the slot is touched
+// after the actions: they may destroy it.
+template <class R>
+int Probe(cDriver<R>& driver, int serial, const cOp& create, const int* args, int count) {
+  driver.Trace(TraceCall(serial, args, count));
+  int result = create.Value;
+  for (int i = 0; i < count; ++i) {
+    result += args[i];
+  }
+  driver.RunActions(create.Actions);
+  return result;
+}
+
+// A slot whose handler is one of its own member functions, by pointer or named at compile time.
+template <class R>
+class cProbeSlot final : public tSlot<R> {
  public:
-  static cProbeSlot* Make(cDriver& driver, int serial, const cOp& create) {
-    const char* name = kNames[create.Name];
-    switch (create.Kind) {
-      case eKind::SlotWithoutObject:
-        return new cProbeSlot(driver, serial, create, false, &cProbeSlot::On1, name);
-      case eKind::SlotWithoutMember:
-        return new cProbeSlot(driver, serial, create, true,
-                              static_cast<int (cProbeSlot::*)(int)>(nullptr), name);
-      default:
-        break;
-    }
-    switch (create.Arity) {
-      case 0:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On0, name);
-      case 1:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On1, name);
-      case 2:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On2, name);
-      case 3:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On3, name);
-      case 4:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On4, name);
-      default:
-        return new cProbeSlot(driver, serial, create, true, &cProbeSlot::On5, name);
-    }
-  }
-
-  int On0() { return Note(nullptr, 0); }
-  int On1(int a) {
-    const int args[] = {a};
-    return Note(args, 1);
-  }
-  int On2(int a, int b) {
-    const int args[] = {a, b};
-    return Note(args, 2);
-  }
-  int On3(int a, int b, int c) {
-    const int args[] = {a, b, c};
-    return Note(args, 3);
-  }
-  int On4(int a, int b, int c, int d) {
-    const int args[] = {a, b, c, d};
-    return Note(args, 4);
-  }
-  int On5(int a, int b, int c, int d, int e) {
-    const int args[] = {a, b, c, d, e};
-    return Note(args, 5);
-  }
-
-  int mi_Serial;
-
- private:
-  template <class TMember>
-  cProbeSlot(cDriver& driver, int serial, const cOp& create, bool bound, TMember member,
-             const char* name)
-      : tSlot(bound ? this : nullptr, member, name),
-        mi_Serial(serial),
+  template <class THandler>
+  cProbeSlot(cDriver<R>& driver, int serial, const cOp& create, bool bound, THandler handler)
+      : tSlot<R>(bound ? this : nullptr, handler, kNames[create.Name]),
         mp_Driver(&driver),
+        mi_Serial(serial),
         mp_Create(&create) {}
 
-  int Note(const int* args, int count);
+  template <std::size_t... I>
+  R On(tInt<I>... args) {
+    const int list[] = {args..., 0};
+    return static_cast<R>(Probe(*mp_Driver, mi_Serial, *mp_Create, list, sizeof...(I)));
+  }
 
-  cDriver* mp_Driver;
+ private:
+  cDriver<R>* mp_Driver;
+  int mi_Serial;
   const cOp* mp_Create;
 };
 
+// The free-function handler of the slot at place kPlace; it finds the slot's record there.
+template <class R, int kPlace, std::size_t... I>
+R OnFree(tInt<I>... args) {
+  cDriver<R>& driver = cDriver<R>::Current();
+  const auto& place = driver.Places[kPlace];
+  const int list[] = {args..., 0};
+  return static_cast<R>(Probe(driver, place.Serial, *place.Create, list, sizeof...(I)));
+}
+
+// The same, with its parameters as const references, which the slot reaches through a trampoline.
+template <class R, int kPlace, std::size_t... I>
+R OnFreeByReference(const tInt<I>&... args) {
+  return OnFree<R, kPlace, I...>(args...);
+}
+
+// A function object with state that takes exactly sizeof...(I) arguments and returns a long,
+// which the slot converts to R or discards.
+template <class R, class TIndices>
+struct cProbeCall;
+template <class R, std::size_t... I>
+struct cProbeCall<R, std::index_sequence<I...>> {
+  long operator()(tInt<I>... args) const {
+    const int list[] = {args..., 0};
+    return Probe(*Driver, Serial, *Create, list, sizeof...(I));
+  }
+
+  cDriver<R>* Driver;
+  int Serial;
+  const cOp* Create;
+};
+
 // A signal whose combiners can stop at a limit or run actions of their own.
-class cProbeSignal final : public tSignal {
+template <class R>
+class cProbeSignal final : public tSignal<R> {
  public:
-  cProbeSignal(cDriver& driver, int serial, const char* name)
-      : tSignal(name), mi_Serial(serial), mp_Driver(&driver) {}
+  cProbeSignal(cDriver<R>& driver, const char* name) : tSignal<R>(name), mp_Driver(&driver) {}
 
   void Combine(const cOp& setCombiner);
-
-  int mi_Serial;
 
  private:
   bool StopAt(int* running, int peerResult);
   bool Act(int* running, int peerResult);
 
-  cDriver* mp_Driver;
+  cDriver<R>* mp_Driver;
   const cOp* mp_SetCombiner = nullptr;
 };
 
+template <class R>
 class cDriver {
  public:
+  using tEndpoint = fuzz::tEndpoint<R>;
+
   struct cPlace {
     int Serial = -1;
+    const cOp* Create = nullptr;
     tEndpoint* Endpoint = nullptr;
-    cProbeSlot* Slot = nullptr;
-    cProbeSignal* Signal = nullptr;
+    cProbeSignal<R>* Signal = nullptr;
+    void* Box = nullptr;              // what owns the endpoint
+    void (*Delete)(void*) = nullptr;  // deletes the box through its own class
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -152,14 +176,26 @@ class cDriver {
   int SerialAt(int place) const { return Places[place].Serial; }
   static void StepClock(int step) { sNow = fuzz::StepClock(sNow, step); }
   void Invoke(int serial, const cOp& op) {
-    Trace(TraceResult("invoke", serial, Call(*Places[op.Place].Endpoint, op.Arity, op.Args)));
+    tEndpoint& endpoint = *Places[op.Place].Endpoint;
+    if constexpr (std::is_void_v<R>) {
+      Call(endpoint, op.Arity, op.Args);
+      Trace(TraceDone("invoke", serial));
+    } else {
+      Trace(TraceResult("invoke", serial, Call(endpoint, op.Arity, op.Args)));
+    }
   }
   void SetTimeout(int /*serial*/, const cOp& op) {
-    Places[op.Place].Endpoint->SetTimeout(op.Milliseconds, op.Value);
+    if constexpr (std::is_void_v<R>) {
+      Places[op.Place].Endpoint->SetTimeout(op.Milliseconds);
+    } else {
+      Places[op.Place].Endpoint->SetTimeout(op.Milliseconds, op.Value);
+    }
   }
   void SetCombiner(int /*serial*/, const cOp& op) {
-    if (Places[op.Place].Signal != nullptr) {
-      Places[op.Place].Signal->Combine(op);
+    if constexpr (!std::is_void_v<R>) {
+      if (Places[op.Place].Signal != nullptr) {
+        Places[op.Place].Signal->Combine(op);
+      }
     }
   }
 
@@ -169,12 +205,13 @@ class cDriver {
       return;
     }
     place.Serial = mi_NextSerial++;
+    place.Create = &op;
     if (op.Kind == eKind::Signal) {
-      place.Signal = new cProbeSignal(*this, place.Serial, kNames[op.Name]);
-      place.Endpoint = place.Signal;
+      place.Signal = Own(place, [&] { return cProbeSignal<R>(*this, kNames[op.Name]); });
     } else {
-      place.Slot = cProbeSlot::Make(*this, place.Serial, op);
-      place.Endpoint = place.Slot;
+      Choose<5>(op.Arity, [&](auto arity) {
+        MakeSlot(place, std::make_index_sequence<decltype(arity)::value>{});
+      });
     }
   }
 
@@ -183,23 +220,30 @@ class cDriver {
   void Destroy(int index) {
     const cPlace place = Places[index];
     Places[index] = cPlace();
-    delete place.Slot;
-    delete place.Signal;
+    if (place.Delete != nullptr) {
+      place.Delete(place.Box);
+    }
   }
 
   void Connect(int serial, const cOp& op) {
     tEndpoint* peer = nullptr;
-    if (op.Other < kPoolSize) {
-      peer = Places[op.Other].Endpoint;
-      if (peer == nullptr) {
-        return;
-      }
+    if (!PeerAt(op.Other, peer)) {
+      return;
     }
-    const int peerSerial = op.Other < kPoolSize ? Places[op.Other].Serial : -1;
-    const bool linked = Places[op.Place].Endpoint->Connect(peer, op.AtEnd);
-    Trace("connect #" + std::to_string(serial) + " #" + std::to_string(peerSerial) + " -> " +
-          (linked ? "true" : "false"));
+    Trace(TraceLink("connect", serial, SerialOf(peer),
+                    Places[op.Place].Endpoint->Connect(peer, op.AtEnd)));
   }
+
+  void Disconnect(int serial, const cOp& op) {
+    tEndpoint* peer = nullptr;
+    if (!PeerAt(op.Other, peer)) {
+      return;
+    }
+    Trace(TraceLink("disconnect", serial, SerialOf(peer),
+                    Places[op.Place].Endpoint->Disconnect(peer)));
+  }
+
+  void DisconnectAll(int /*serial*/, const cOp& op) { Places[op.Place].Endpoint->DisconnectAll(); }
 
   // The buffer has exactly the size passed, so that any write beyond it is an overrun the
   // address sanitizer reports.
@@ -236,20 +280,127 @@ class cDriver {
  private:
   static double ReadFakeClock() noexcept { return sNow; }
 
+  // Endpoint classes are not final and their destructors not virtual, so each one lives in a
+  // box that is deleted as what it is. It is built in place from what @p make returns.
+  template <class T>
+  struct cBox {
+    T Endpoint;
+  };
+
+  template <class T>
+  static void DeleteBox(void* box) {
+    delete static_cast<cBox<T>*>(box);
+  }
+
+  template <class TMake>
+  static auto* Own(cPlace& place, TMake make) {
+    using tMade = decltype(make());
+    auto* const box = new cBox<tMade>{make()};
+    place.Endpoint = &box->Endpoint;
+    place.Box = box;
+    place.Delete = &DeleteBox<tMade>;
+    return &box->Endpoint;
+  }
+
+  // The peer that an operation names: an endpoint, or null for the extra place; false for an
+  // empty place, where the operation does nothing.
+  bool PeerAt(int other, tEndpoint*& peer) const {
+    peer = other < kPoolSize ? Places[other].Endpoint : nullptr;
+    return other >= kPoolSize || peer != nullptr;
+  }
+
+  // A slot of the created kind whose handler takes sizeof...(I) arguments.
+  template <std::size_t... I>
+  void MakeSlot(cPlace& place, std::index_sequence<I...> arity) {
+    using tProbe = cProbeSlot<R>;
+    using tCall = cProbeCall<R, std::index_sequence<I...>>;
+    const cOp& op = *place.Create;
+    const int serial = place.Serial;
+    const char* const name = kNames[op.Name];
+    const tCall call{this, serial, &op};
+    switch (op.Kind) {
+      case eKind::Slot:
+      case eKind::SlotWithoutObject:
+        Own(place, [&] {
+          return tProbe(*this, serial, op, op.Kind == eKind::Slot, &tProbe::template On<I...>);
+        });
+        break;
+      case eKind::SlotWithoutMember:
+        Own(place, [&] {
+          return tProbe(*this, serial, op, true, static_cast<R (tProbe::*)(tInt<I>...)>(nullptr));
+        });
+        break;
+      case eKind::MethodSlot:
+        Own(place, [&] {
+          return tProbe(*this, serial, op, true, event::Method<&tProbe::template On<I...>>);
+        });
+        break;
+      case eKind::FunctionSlot:
+      case eKind::FreeSlot:
+        Choose<kPoolSize - 1>(
+            op.Place, [&](auto where) { MakeFreeSlot<decltype(where)::value>(place, arity); });
+        break;
+      case eKind::SlotWithoutFunction:
+        Own(place, [&] { return tSlot<R>(static_cast<R (*)(tInt<I>...)>(nullptr), name); });
+        break;
+      case eKind::CallableSlot:
+        Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
+        break;
+      default:
+        // The padding makes the captures larger than any small buffer would be; it is read
+        // before the call, whose actions may destroy the slot.
+        Own(place, [&] {
+          return event::MakeSlot<R, int, int, int, int, int>(
+              [call, padding = std::array<char, 64>{}](
+                  auto... args) -> decltype(std::declval<const tCall&>()(args...)) {
+                const char zero = padding[sizeof...(args)];
+                return call(args...) + zero;
+              },
+              name);
+        });
+        break;
+    }
+  }
+
+  // A slot at place kPlace whose handler is a free function made for that place; half of the
+  // pointer slots take their arguments as const references.
+  template <int kPlace, std::size_t... I>
+  void MakeFreeSlot(cPlace& place, std::index_sequence<I...> /*arity*/) {
+    const char* const name = kNames[place.Create->Name];
+    if (place.Create->Kind == eKind::FunctionSlot) {
+      Own(place, [&] { return tSlot<R>(event::Function<&OnFree<R, kPlace, I...>>, name); });
+    } else if constexpr (sizeof...(I) % 2 == 1) {
+      Own(place, [&] { return tSlot<R>(&OnFreeByReference<R, kPlace, I...>, name); });
+    } else {
+      Own(place, [&] { return tSlot<R>(&OnFree<R, kPlace, I...>, name); });
+    }
+  }
+
   static int Call(tEndpoint& endpoint, int count, const int* a) {
     switch (count) {
       case 0:
-        return endpoint.Invoke();
+        return Returned([&] { return endpoint.Invoke(); });
       case 1:
-        return endpoint.Invoke(a[0]);
+        return Returned([&] { return endpoint.Invoke(a[0]); });
       case 2:
-        return endpoint.Invoke(a[0], a[1]);
+        return Returned([&] { return endpoint.Invoke(a[0], a[1]); });
       case 3:
-        return endpoint.Invoke(a[0], a[1], a[2]);
+        return Returned([&] { return endpoint.Invoke(a[0], a[1], a[2]); });
       case 4:
-        return endpoint.Invoke(a[0], a[1], a[2], a[3]);
+        return Returned([&] { return endpoint.Invoke(a[0], a[1], a[2], a[3]); });
       default:
-        return endpoint.Invoke(a[0], a[1], a[2], a[3], a[4]);
+        return Returned([&] { return endpoint.Invoke(a[0], a[1], a[2], a[3], a[4]); });
+    }
+  }
+
+  // What an invocation returned; 0 in a family without a result.
+  template <class TInvoke>
+  static int Returned(TInvoke invoke) {
+    if constexpr (std::is_void_v<R>) {
+      invoke();
+      return 0;
+    } else {
+      return invoke();
     }
   }
 
@@ -262,37 +413,28 @@ class cDriver {
   int mi_Budget = kActionBudget;
 };
 
-// Nothing of this slot is touched after the actions: they may destroy it.
-inline int cProbeSlot::Note(const int* args, int count) {
-  cDriver& driver = *mp_Driver;
-  const cOp& create = *mp_Create;
-  driver.Trace(TraceCall(mi_Serial, args, count));
-  int result = create.Value;
-  for (int i = 0; i < count; ++i) {
-    result += args[i];
-  }
-  driver.RunActions(create.Actions);
-  return result;
-}
-
 inline bool Sum(int* running, int peerResult) {
-  cDriver::Current().Trace(TraceCombine(*running, peerResult));
+  cDriver<int>::Current().Trace(TraceCombine(*running, peerResult));
   *running += peerResult;
   return true;
 }
 
 inline bool OneArg(int* /*running*/) { return true; }
 
-inline void cProbeSignal::Combine(const cOp& setCombiner) {
+// Sum goes in as a plain function pointer, the others through holders.
+template <class R>
+void cProbeSignal<R>::Combine(const cOp& setCombiner) {
+  using tHolder = typename tSignal<R>::tCombiner;
   mp_SetCombiner = &setCombiner;
-  tCombiner combiner;
+  tHolder combiner;
   switch (setCombiner.Combiner) {
     case eCombiner::Default:
-      combiner = event::cMemberFunctor<tSignal, bool, int*, int>(this, &tSignal::DefaultCombiner);
+      combiner =
+          event::cMemberFunctor<tSignal<R>, bool, int*, int>(this, &tSignal<R>::DefaultCombiner);
       break;
     case eCombiner::Sum:
-      combiner = event::cFreeFunctor<bool, int*, int>(&Sum);
-      break;
+      this->SetCombiner(&Sum, setCombiner.Value);
+      return;
     case eCombiner::StopAt:
       combiner = event::cMemberFunctor<cProbeSignal, bool, int*, int>(this, &cProbeSignal::StopAt);
       break;
@@ -306,18 +448,20 @@ inline void cProbeSignal::Combine(const cOp& setCombiner) {
     case eCombiner::Count:
       break;
   }
-  SetCombiner(combiner, setCombiner.Value);
+  this->SetCombiner(combiner, setCombiner.Value);
 }
 
-inline bool cProbeSignal::StopAt(int* running, int peerResult) {
+template <class R>
+bool cProbeSignal<R>::StopAt(int* running, int peerResult) {
   mp_Driver->Trace(TraceCombine(*running, peerResult));
   *running += peerResult;
   return *running < mp_SetCombiner->Extra;
 }
 
 // Nothing of this signal is touched after the actions: they may destroy it.
-inline bool cProbeSignal::Act(int* running, int peerResult) {
-  cDriver& driver = *mp_Driver;
+template <class R>
+bool cProbeSignal<R>::Act(int* running, int peerResult) {
+  cDriver<R>& driver = *mp_Driver;
   const cOp& setCombiner = *mp_SetCombiner;
   driver.Trace(TraceCombine(*running, peerResult));
   *running += peerResult;

@@ -1,11 +1,13 @@
 // The model-based fuzzer of the event core: every operation of the input's script runs on the
 // library and on the reference model, and the two must agree on every trace line and on every
-// endpoint's state, while the library's lists keep their invariants.
+// endpoint's state, while the library's lists keep their invariants. Each script runs twice: on a
+// family with a result and on one without.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core_driver.h"
@@ -17,10 +19,11 @@ namespace {
 
 // The library's own lists: no self link, only signal-slot links, no duplicate, every link
 // known to both sides, nothing destroyed listed.
-std::string CheckLinks(const cDriver& driver, const tEndpoint& endpoint, int serial) {
+template <class R>
+std::string CheckLinks(const cDriver<R>& driver, const tEndpoint<R>& endpoint, int serial) {
   const std::string who = "#" + std::to_string(serial);
   for (std::size_t i = 0; i < endpoint.GetPeerCount(); ++i) {
-    const tEndpoint* const peer = endpoint.GetPeer(i);
+    const tEndpoint<R>* const peer = endpoint.GetPeer(i);
     const std::string where = who + " place " + std::to_string(i) + ": ";
     if (driver.SerialOf(peer) < 0) {
       return where + "lists an endpoint that is not alive";
@@ -47,10 +50,25 @@ std::string CheckLinks(const cDriver& driver, const tEndpoint& endpoint, int ser
   return "";
 }
 
-std::string CompareEndpoint(const cDriver& driver, const cDriver::cPlace& place,
+// The results that only a family with a result has: the gate's substitutes and the signal's
+// initial result.
+template <class R>
+bool SameResults(const typename cDriver<R>::cPlace& place, const cModel::cEndpoint& expected) {
+  if constexpr (std::is_void_v<R>) {
+    return true;
+  } else {
+    const tEndpoint<R>& actual = *place.Endpoint;
+    return (!expected.TimeoutSet || actual.GetBlockedResult() == expected.BlockedResult) &&
+           actual.GetBusyResult() == (expected.IsSignal ? 1 : 0) &&
+           (place.Signal == nullptr || place.Signal->GetInitialResult() == expected.InitialResult);
+  }
+}
+
+template <class R>
+std::string CompareEndpoint(const cDriver<R>& driver, const typename cDriver<R>::cPlace& place,
                             const cModel& model) {
   const cModel::cEndpoint& expected = model.Endpoints[place.Serial];
-  tEndpoint& actual = *place.Endpoint;
+  tEndpoint<R>& actual = *place.Endpoint;
   const std::string who = "#" + std::to_string(place.Serial) + ": ";
   std::vector<int> peers;
   for (std::size_t i = 0; i < actual.GetPeerCount(); ++i) {
@@ -73,9 +91,8 @@ std::string CompareEndpoint(const cDriver& driver, const cDriver::cPlace& place,
   if ((actual.GetIsSignal() == 1) != expected.IsSignal || actual.IsValid() != expected.Valid) {
     return who + "kind or validity differs from the model";
   }
-  if (actual.GetTimeout() != expected.Timeout ||
-      (expected.TimeoutSet && actual.GetBlockedResult() != expected.BlockedResult)) {
-    return who + "timeout settings differ from the model";
+  if (actual.GetTimeout() != expected.Timeout) {
+    return who + "timeout differs from the model";
   }
   if (actual.GetLastCallMs() != expected.LastCallMs) {
     return who + "last call at " + std::to_string(actual.GetLastCallMs()) + ", the model has " +
@@ -84,18 +101,16 @@ std::string CompareEndpoint(const cDriver& driver, const cDriver::cPlace& place,
   if (actual.IsBusy() || expected.Busy) {
     return who + "still busy after the operation";
   }
-  if (actual.GetBusyResult() != (expected.IsSignal ? 1 : 0)) {
-    return who + "busy result " + std::to_string(actual.GetBusyResult());
-  }
-  if (place.Signal != nullptr && place.Signal->GetInitialResult() != expected.InitialResult) {
-    return who + "initial result differs from the model";
+  if (!SameResults<R>(place, expected)) {
+    return who + "blocked, busy or initial result differs from the model";
   }
   return CheckLinks(driver, actual, place.Serial);
 }
 
-std::string CompareState(const cDriver& driver, const cModel& model) {
+template <class R>
+std::string CompareState(const cDriver<R>& driver, const cModel& model) {
   for (int index = 0; index < kPoolSize; ++index) {
-    const cDriver::cPlace& place = driver.Places[index];
+    const typename cDriver<R>::cPlace& place = driver.Places[index];
     if (place.Serial != model.Places[index]) {
       return "place " + std::to_string(index) + " holds #" + std::to_string(place.Serial) +
              ", the model #" + std::to_string(model.Places[index]);
@@ -110,10 +125,11 @@ std::string CompareState(const cDriver& driver, const cModel& model) {
   return "";
 }
 
-[[noreturn]] void Fail(const std::vector<cOp>& script, std::size_t failed,
+[[noreturn]] void Fail(const char* family, const std::vector<cOp>& script, std::size_t failed,
                        const std::string& problem, const std::vector<std::string>& expected,
                        const std::vector<std::string>& actual) {
-  std::fprintf(stderr, "event core differs from its model: %s\nscript:\n", problem.c_str());
+  std::fprintf(stderr, "event core differs from its model in the family %s: %s\nscript:\n", family,
+               problem.c_str());
   for (std::size_t i = 0; i < script.size() && i <= failed; ++i) {
     std::fprintf(stderr, "%s %3zu %s\n", i == failed ? ">>" : "  ", i, OpText(script[i]).c_str());
   }
@@ -130,28 +146,34 @@ std::string CompareState(const cDriver& driver, const cModel& model) {
   std::abort();
 }
 
-}  // namespace
-}  // namespace fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace fuzz;
-  const std::vector<cOp> script = cScriptReader(data, size).ReadAll();
+template <class R>
+void Run(const std::vector<cOp>& script) {
+  const char* const family = std::is_void_v<R> ? "void" : "int";
   std::vector<std::string> expected;
   std::vector<std::string> actual;
-  cModel model(expected);
-  cDriver driver(actual);
+  cModel model(expected, !std::is_void_v<R>);
+  cDriver<R> driver(actual);
   for (std::size_t i = 0; i < script.size(); ++i) {
     Apply(model, script[i]);
     Apply(driver, script[i]);
     if (expected != actual) {
-      Fail(script, i, "the traces differ", expected, actual);
+      Fail(family, script, i, "the traces differ", expected, actual);
     }
     const std::string problem = CompareState(driver, model);
     if (!problem.empty()) {
-      Fail(script, i, problem, expected, actual);
+      Fail(family, script, i, problem, expected, actual);
     }
     expected.clear();
     actual.clear();
   }
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<fuzz::cOp> script = fuzz::cScriptReader(data, size).ReadAll();
+  fuzz::Run<int>(script);
+  fuzz::Run<void>(script);
   return 0;
 }

@@ -1,11 +1,14 @@
 // The reference model of the event core: endpoints as plain records, links as vectors of serial
-// numbers, and every operation written out step by step from the library's documented rules.
+// numbers, and every operation written out step by step from the library's documented rules. One
+// model stands for a family with a result (int) or for one without (void).
 #ifndef EVENT_FUZZ_CORE_MODEL_H
 #define EVENT_FUZZ_CORE_MODEL_H
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_script.h"
@@ -32,7 +35,8 @@ class cModel {
     const cOp* SetCombiner = nullptr;
   };
 
-  explicit cModel(std::vector<std::string>& trace) : mp_Trace(&trace) {
+  cModel(std::vector<std::string>& trace, bool hasResult)
+      : mp_Trace(&trace), mi_HasResult(hasResult) {
     std::fill(std::begin(Places), std::end(Places), -1);
   }
 
@@ -48,15 +52,18 @@ class cModel {
   int SerialAt(int place) const { return Places[place]; }
   void StepClock(int step) { Now = fuzz::StepClock(Now, step); }
   void Invoke(int serial, const cOp& op) {
-    mp_Trace->push_back(TraceResult("invoke", serial, Call(serial, op.Arity, op.Args)));
+    const int result = Call(serial, op.Arity, op.Args);
+    mp_Trace->push_back(mi_HasResult ? TraceResult("invoke", serial, result)
+                                     : TraceDone("invoke", serial));
   }
   void SetTimeout(int serial, const cOp& op) {
     Endpoints[serial].Timeout = op.Milliseconds;
-    Endpoints[serial].BlockedResult = op.Value;
-    Endpoints[serial].TimeoutSet = true;
+    Endpoints[serial].BlockedResult = mi_HasResult ? op.Value : 0;
+    Endpoints[serial].TimeoutSet = mi_HasResult;
   }
+  // A family without a result has no combiner to set.
   void SetCombiner(int serial, const cOp& op) {
-    if (Endpoints[serial].IsSignal) {
+    if (mi_HasResult && Endpoints[serial].IsSignal) {
       Endpoints[serial].Combiner = op.Combiner;
       Endpoints[serial].InitialResult = op.Value;
       Endpoints[serial].SetCombiner = &op;
@@ -70,7 +77,7 @@ class cModel {
     cEndpoint endpoint;
     const char* name = kNames[op.Name];
     endpoint.IsSignal = op.Kind == eKind::Signal;
-    endpoint.Valid = op.Kind == eKind::Signal || op.Kind == eKind::Slot;
+    endpoint.Valid = IsValidKind(op.Kind);
     if (endpoint.IsSignal) {
       endpoint.Name = name != nullptr ? name : "";
     } else {
@@ -85,26 +92,30 @@ class cModel {
   void Destroy(int place) {
     const int serial = Places[place];
     Places[place] = -1;
-    cEndpoint& endpoint = Endpoints[serial];
-    endpoint.Alive = false;
-    for (int peer : endpoint.Peers) {
-      std::vector<int>& list = Endpoints[peer].Peers;
-      list.erase(std::find(list.begin(), list.end(), serial));
-    }
-    endpoint.Peers.clear();
+    Endpoints[serial].Alive = false;
+    UnlinkAll(serial);
   }
+
+  void DisconnectAll(int serial, const cOp& /*op*/) { UnlinkAll(serial); }
 
   void Connect(int serial, const cOp& op) {
     int peer = -1;
-    if (op.Other < kPoolSize) {
-      peer = Places[op.Other];
-      if (peer < 0) {
-        return;
-      }
+    if (PeerAt(op.Other, peer)) {
+      mp_Trace->push_back(TraceLink("connect", serial, peer, Link(serial, peer, op.AtEnd)));
     }
-    const bool linked = Link(serial, peer, op.AtEnd);
-    mp_Trace->push_back("connect #" + std::to_string(serial) + " #" + std::to_string(peer) +
-                        " -> " + (linked ? "true" : "false"));
+  }
+
+  void Disconnect(int serial, const cOp& op) {
+    int peer = -1;
+    if (!PeerAt(op.Other, peer)) {
+      return;
+    }
+    const std::vector<int>& peers = Endpoints[serial].Peers;
+    const bool linked = std::find(peers.begin(), peers.end(), peer) != peers.end();
+    if (linked) {
+      Unlink(serial, peer);
+    }
+    mp_Trace->push_back(TraceLink("disconnect", serial, peer, linked));
   }
 
   void Describe(int serial, const cOp& op) {
@@ -146,6 +157,13 @@ class cModel {
   double Now = 0.0;
 
  private:
+  // The peer that an operation names: a serial number, or -1 for the extra place; false for an
+  // empty place, where the operation does nothing.
+  bool PeerAt(int other, int& peer) const {
+    peer = other < kPoolSize ? Places[other] : -1;
+    return other >= kPoolSize || peer >= 0;
+  }
+
   bool Link(int serial, int peer, bool atEnd) {
     if (peer < 0 || peer == serial) {
       return false;
@@ -160,7 +178,33 @@ class cModel {
     }
     other.Peers.insert(atEnd ? other.Peers.end() : other.Peers.begin(), serial);
     self.Peers.insert(atEnd ? self.Peers.end() : self.Peers.begin(), peer);
+    mi_LinkMade[LinkKey(serial, peer)] = mi_NextLink++;
     return true;
+  }
+
+  void UnlinkAll(int serial) {
+    while (!Endpoints[serial].Peers.empty()) {
+      Unlink(serial, Endpoints[serial].Peers.back());
+    }
+  }
+
+  void Unlink(int serial, int peer) {
+    for (const auto& [from, to] : {std::pair(serial, peer), std::pair(peer, serial)}) {
+      std::vector<int>& list = Endpoints[from].Peers;
+      list.erase(std::find(list.begin(), list.end(), to));
+    }
+    mi_LinkMade.erase(LinkKey(serial, peer));
+  }
+
+  std::pair<int, int> LinkKey(int serial, int peer) const {
+    return Endpoints[serial].IsSignal ? std::pair(serial, peer) : std::pair(peer, serial);
+  }
+
+  // True when the signal and the slot are linked by a link made before the mark @p before; a
+  // link undone and made again counts as new.
+  bool LinkedBefore(int signal, int slot, long before) const {
+    const auto link = mi_LinkMade.find(std::pair(signal, slot));
+    return link != mi_LinkMade.end() && link->second < before;
   }
 
   // The call gate around a slot's handler or a signal's emission. Endpoints is re-read after
@@ -168,7 +212,7 @@ class cModel {
   int Call(int serial, int count, const int* args) {
     cEndpoint& endpoint = Endpoints[serial];
     if (endpoint.Busy) {
-      return endpoint.IsSignal ? 1 : 0;
+      return endpoint.IsSignal && mi_HasResult ? 1 : 0;
     }
     if (endpoint.Timeout != 0) {
       const bool blocked = static_cast<double>(endpoint.Timeout) + endpoint.LastCallMs > Now;
@@ -200,18 +244,23 @@ class cModel {
     return result;
   }
 
-  // Calls the slots listed when the emission starts, in that order, each only while it is
-  // still alive; stops as soon as the signal itself is gone.
+  // Calls the slots listed when the emission starts, in that order, each only while that link
+  // still holds (a slot destroyed or unlinked meanwhile is skipped, one linked again meanwhile
+  // too); stops as soon as the signal itself is gone. Without a result nothing is combined.
   int Emit(int serial, int count, const int* args) {
     int running = Endpoints[serial].InitialResult;
     const std::vector<int> listed = Endpoints[serial].Peers;
+    const long start = mi_NextLink;
     for (int peer : listed) {
-      if (!Endpoints[peer].Alive) {
+      if (!LinkedBefore(serial, peer, start)) {
         continue;
       }
       const int peerResult = Call(peer, count, args);
       if (!Endpoints[serial].Alive) {
         return running;
+      }
+      if (!mi_HasResult) {
+        continue;
       }
       const bool goOn = Combine(serial, running, peerResult);
       if (!Endpoints[serial].Alive || !goOn) {
@@ -252,7 +301,11 @@ class cModel {
   void RunActions(const std::vector<cOp>& actions) { fuzz::RunActions(*this, actions, mi_Budget); }
 
   std::vector<std::string>* mp_Trace;
+  bool mi_HasResult;
   int mi_Budget = kActionBudget;
+  // When each live link was made, by (signal, slot), counted in links made so far.
+  std::map<std::pair<int, int>, long> mi_LinkMade;
+  long mi_NextLink = 0;
 };
 
 }  // namespace fuzz

@@ -26,11 +26,32 @@ enum class eOp : std::uint8_t {
   Clock,
   SetCombiner,
   Describe,
+  Disconnect,
+  DisconnectAll,
   Count
 };
 
-// What Create puts into a place.
-enum class eKind : std::uint8_t { Signal, Slot, SlotWithoutObject, SlotWithoutMember, Count };
+// What Create puts into a place. Every kind of slot runs the same probe handler of the created
+// arity; they differ in how the slot reaches it.
+enum class eKind : std::uint8_t {
+  Signal,
+  Slot,                 // a member function pointer, bound to the slot itself
+  SlotWithoutObject,    // a member function on a null object
+  SlotWithoutMember,    // a null member function
+  MethodSlot,           // the member function named at compile time, event::Method
+  FunctionSlot,         // a free function named at compile time, event::Function
+  FreeSlot,             // a free function pointer
+  SlotWithoutFunction,  // a null free function pointer
+  CallableSlot,         // a function object with state, kept inside the slot (event::MakeSlot)
+  LambdaSlot,           // a capturing generic lambda that accepts only the created arity
+  Count
+};
+
+// True for the kinds that make a signal or a bound, and so valid, slot.
+inline bool IsValidKind(eKind kind) {
+  return kind != eKind::SlotWithoutObject && kind != eKind::SlotWithoutMember &&
+         kind != eKind::SlotWithoutFunction;
+}
 
 enum class eCombiner : std::uint8_t {
   Default,  // the signal's own DefaultCombiner, given back through SetCombiner
@@ -166,6 +187,13 @@ class cScriptReader {
         op.Size = static_cast<eDescribe>(Byte() % static_cast<int>(eDescribe::Count));
         op.Extra = Byte();
         break;
+      case eOp::Disconnect:
+        op.Place = Place();
+        op.Other = Byte() % (kPoolSize + 1);  // the extra place stands for a null peer
+        break;
+      case eOp::DisconnectAll:
+        op.Place = Place();
+        break;
       case eOp::Count:
         break;
     }
@@ -211,6 +239,12 @@ void Apply(TWorld& world, const cOp& op) {
       break;
     case eOp::Describe:
       world.Describe(serial, op);
+      break;
+    case eOp::Disconnect:
+      world.Disconnect(serial, op);
+      break;
+    case eOp::DisconnectAll:
+      world.DisconnectAll(serial, op);
       break;
     case eOp::Create:
     case eOp::Clock:
@@ -291,6 +325,17 @@ inline std::string TraceResult(const char* what, int serial, int result) {
   return std::string(what) + " #" + std::to_string(serial) + " -> " + std::to_string(result);
 }
 
+// The end of a call in a family without a result.
+inline std::string TraceDone(const char* what, int serial) {
+  return std::string(what) + " #" + std::to_string(serial) + " done";
+}
+
+// The outcome of a Connect or a Disconnect; a null peer is #-1.
+inline std::string TraceLink(const char* what, int serial, int peer, bool answer) {
+  return std::string(what) + " #" + std::to_string(serial) + " #" + std::to_string(peer) + " -> " +
+         (answer ? "true" : "false");
+}
+
 inline std::string TraceCombine(int running, int peerResult) {
   return "  combine(" + std::to_string(running) + "," + std::to_string(peerResult) + ")";
 }
@@ -305,8 +350,9 @@ inline std::string TraceDescribe(int serial, const int* size, bool answer,
 }
 
 inline std::string OpText(const cOp& op) {
-  static const char* const kOpNames[] = {"Create",     "Destroy", "Connect",     "Invoke",
-                                         "SetTimeout", "Clock",   "SetCombiner", "Describe"};
+  static const char* const kOpNames[] = {"Create",     "Destroy",      "Connect",     "Invoke",
+                                         "SetTimeout", "Clock",        "SetCombiner", "Describe",
+                                         "Disconnect", "DisconnectAll"};
   std::string text = kOpNames[static_cast<int>(op.Code)];
   const auto field = [&text](const char* name, long long value) {
     text += std::string(" ") + name + "=" + std::to_string(value);
@@ -351,6 +397,13 @@ inline std::string OpText(const cOp& op) {
       field("place", op.Place);
       field("size", static_cast<int>(op.Size));
       field("extra", op.Extra);
+      break;
+    case eOp::Disconnect:
+      field("place", op.Place);
+      field("peer", op.Other);
+      break;
+    case eOp::DisconnectAll:
+      field("place", op.Place);
       break;
     case eOp::Count:
       break;

@@ -2,12 +2,14 @@
 """Writes the seed inputs of the fuzzers into fuzz/corpus/<target>.
 
 Each core seed is a script that sets up one situation that random mutation rarely builds on
-its own (slots that destroy or connect endpoints during an emission, re-entrance, timeouts,
-combiners), in the byte layout that cScriptReader reads. Each key decoder seed is a byte that
+its own (slots that destroy, connect or disconnect endpoints during an emission, re-entrance,
+timeouts, combiners, every kind of handler), in the byte layout that cScriptReader reads; the
+fuzzer runs each one on a family with a result and on one without. Each key decoder seed is a byte that
 chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
-SIGNAL, SLOT, NO_OBJECT, NO_MEMBER = range(4)
+(SIGNAL, SLOT, NO_OBJECT, NO_MEMBER, METHOD, FUNCTION, FREE, NO_FUNCTION, CALLABLE,
+ LAMBDA) = range(10)
 DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT = range(6)
 NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
 NULL_PEER = 8
@@ -52,12 +54,20 @@ def describe(place, mode, extra=0):
     return [7, place, mode, extra]
 
 
-def signal_with_slots(count, arity=1, actions=None):
+def disconnect(place, peer):
+    return [8, place, peer]
+
+
+def disconnect_all(place):
+    return [9, place]
+
+
+def signal_with_slots(count, arity=1, actions=None, kinds=None):
     """A signal at place 0 summing the results of slots at places 1..count, linked in order."""
     ops = [create(0, SIGNAL, name=5), combiner(0, SUM)]
     for place in range(1, count + 1):
-        ops.append(create(place, SLOT, name=3 + place % 2, arity=arity, result=10 * place,
-                          actions=(actions or {}).get(place, ())))
+        ops.append(create(place, (kinds or {}).get(place, SLOT), name=3 + place % 2, arity=arity,
+                          result=10 * place, actions=(actions or {}).get(place, ())))
         ops.append(connect(0, place))
     return ops
 
@@ -113,6 +123,47 @@ SEEDS = {
     "combiner_switched_by_slot": signal_with_slots(
         3, actions={2: [combiner(0, STOP_AT, 0, 5)], 3: [combiner(0, SUM, 100)]})
     + [invoke(0, 1), invoke(0, 1)],
+    "handler_kinds": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + sum([[create(place, kind, name=3, arity=arity, result=place), connect(0, place)]
+           for place, kind, arity in ((1, METHOD, 2), (2, FUNCTION, 3), (3, FREE, 1),
+                                      (4, FREE, 2), (5, CALLABLE, 5), (6, LAMBDA, 0),
+                                      (7, NO_FUNCTION, 1))], [])
+    + [invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3), invoke(0, 1, 2, 3, 4),
+       invoke(0, 1, 2, 3, 4, 5), invoke(5, 1, 2, 3, 4, 5), describe(0, EXACT), describe(7, EXACT)],
+    "disconnect": [
+        create(0, SIGNAL, name=5), create(1, SLOT, name=3), create(2, CALLABLE, name=4),
+        create(3, SIGNAL, name=2), create(4, LAMBDA, name=7), connect(0, 1), connect(0, 2),
+        connect(3, 1), connect(3, 2), connect(0, 4), disconnect(0, 1), disconnect(0, 1),
+        disconnect(2, 3), disconnect(0, 3), disconnect(1, 2), disconnect(0, 0),
+        disconnect(0, NULL_PEER), disconnect(0, 6), describe(0, EXACT), disconnect_all(2),
+        disconnect_all(3), connect(0, 1, at_end=False), connect(3, 2), invoke(0, 1),
+        disconnect_all(0), invoke(0, 1), describe(0, EXACT), describe(2, EXACT)],
+    "disconnect_earlier": signal_with_slots(3, actions={2: [disconnect(0, 1)]}) + [invoke(0, 1)],
+    "disconnect_later": signal_with_slots(3, actions={1: [disconnect(3, 0)]}, kinds={3: CALLABLE})
+    + [invoke(0, 1), invoke(0, 1)],
+    "disconnect_self": signal_with_slots(3, actions={2: [disconnect(2, 0)]}, kinds={2: LAMBDA})
+    + [invoke(0, 1), invoke(0, 2)],
+    "disconnect_all_during": signal_with_slots(
+        4, actions={1: [disconnect_all(4)], 2: [disconnect_all(0)]}, kinds={2: METHOD})
+    + [invoke(0, 1), connect(0, 3), invoke(0, 1)],
+    "relink_during": signal_with_slots(
+        4, actions={1: [disconnect(0, 3), connect(0, 3)],
+                    2: [disconnect(4, 0), connect(0, 4, at_end=False)]}, kinds={3: FUNCTION})
+    + [invoke(0, 1), invoke(0, 1)],
+    "disconnect_nested": [create(6, SIGNAL, name=2)]
+    + signal_with_slots(3, actions={1: [invoke(6, 5)], 2: [disconnect(0, 2), invoke(6, 3)]},
+                        kinds={1: FREE, 2: CALLABLE})
+    + [connect(6, 2), connect(6, 3), create(7, LAMBDA, arity=1, result=7, actions=[
+        disconnect(6, 3), disconnect_all(7)]), connect(6, 7, at_end=False), invoke(0, 1),
+       invoke(6, 2)],
+    # The signal's list is the shorter one here, so the signal's own erase must keep its place.
+    "disconnect_shorter_side": signal_with_slots(3, actions={2: [disconnect(0, 1)]})
+    + sum([[create(place, SIGNAL, name=2), connect(place, 1)] for place in (4, 5, 6)], [])
+    + [invoke(0, 1)],
+    "void_gate": signal_with_slots(3, actions={1: [invoke(0, 4)], 3: [invoke(3, 1)]},
+                                   kinds={1: LAMBDA, 3: FUNCTION})
+    + [timeout(0, 20, 5), invoke(0, 1), invoke(0, 1), clock(40), invoke(0, 1), timeout(2, 255, 0),
+       invoke(0, 1), clock(100), invoke(0, 1)],
 }
 
 
