@@ -27,9 +27,6 @@ template <class F, class R, class A1, class A2, class A3, class A4, class A5>
 class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   static constexpr int kArity =
       detail::LongestAccepted<F, detail::kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
-  static_assert(kArity >= 0,
-                "the callable cannot be called with any prefix of the slot family's "
-                "arguments, not even with none");
   using tArgs = detail::tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
 
   template <class TArgs>
@@ -42,7 +39,6 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   using tResult =
       typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>, detail::cIdentity<void>>::tType;
   static constexpr bool kResultFits = kArity < 0 || detail::kResultFits<tResult, R>;
-  static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
 
   // The member that runs the callable, made for the arguments it takes.
   template <class TArgs>
@@ -56,7 +52,14 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   /// @brief Keeps @p callable and takes @p name as the display name.
   cCallableSlot(F callable, const char* name)
       : cSlot<R, A1, A2, A3, A4, A5>(this, Method<cRunner<tArgs>::kRun>, name),
-        mi_Callable(std::move(callable)) {}
+        mi_Callable(std::move(callable)) {
+    // Here rather than in the class, so that the class stays usable and the sentence is the
+    // only error.
+    static_assert(kArity >= 0,
+                  "the callable cannot be called with any prefix of the slot family's "
+                  "arguments, not even with none");
+    static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
+  }
 
  private:
   template <class... P>

@@ -175,9 +175,11 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     template <class TObject, auto M>
     cBoundHandler(TObject* object, cMethod<M> /*method*/) : cBoundHandler(object, M) {
       using tTraits = detail::cMemberTraits<decltype(M)>;
-      if (mi_Resolved.Kind == 'M') {
-        UseMethod<M, typename tTraits::tClass>(
-            tFamilyFirst<detail::kCount<typename tTraits::tParams>>{});
+      using tParams = typename tTraits::tParams;
+      if constexpr (kFits<typename tTraits::tResult, tParams>) {
+        if (mi_Resolved.Kind == 'M') {
+          UseMethod<M, typename tTraits::tClass>(tFamilyFirst<detail::kCount<tParams>>{});
+        }
       }
     }
 
@@ -190,15 +192,22 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
     template <auto F>
     explicit cBoundHandler(cFunction<F> /*function*/) : cBoundHandler(F) {
-      using tParams = typename detail::cFunctionTraits<decltype(F)>::tParams;
-      if (mi_Resolved.Kind != 0) {
-        UseFunction<F>(tFamilyFirst<detail::kCount<tParams>>{});
+      using tTraits = detail::cFunctionTraits<decltype(F)>;
+      using tParams = typename tTraits::tParams;
+      if constexpr (kFits<typename tTraits::tResult, tParams>) {
+        if (mi_Resolved.Kind != 0) {
+          UseFunction<F>(tFamilyFirst<detail::kCount<tParams>>{});
+        }
       }
     }
 
     typename tHandler::cResolved mi_Resolved;
 
    private:
+    template <class TResult, class TParams>
+    static constexpr bool kFits =
+        detail::kResultFits<TResult, R>&& detail::kIsPrefix<TParams, A1, A2, A3, A4, A5>;
+
     // One readable error for a handler that does not fit, before any deeper one: the binding
     // code is not instantiated then.
     template <class TResult, class TParams>

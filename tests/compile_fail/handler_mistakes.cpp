@@ -10,6 +10,7 @@ struct cHandlers {
   int Fits(int value) { return value; }
   std::string ReturnsText(int) { return {}; }
   int TakesLong(long value) { return static_cast<int>(value); }
+  int TakesThree(int, int, int) { return 0; }
 };
 
 int FreeFits(int value) { return value; }
@@ -36,6 +37,14 @@ int main() {
   auto slot = event::MakeSlot<int, int, int>([](const std::string&) { return 0; }, "Callable");
 #elif CASE == 7
   auto slot = event::MakeSlot<int, int, int>([](int) { return std::string(); }, "Callable");
+#elif CASE == 8
+  tSlot slot(&handlers, event::Method<&cHandlers::ReturnsText>, "Method");
+#elif CASE == 9
+  tSlot slot(event::Function<&FreeReturnsText>, "Function");
+#elif CASE == 10
+  tSlot slot(&handlers, event::Method<&cHandlers::TakesThree>, "Method");
+#elif CASE == 11
+  tSlot slot(event::Function<&FreeTakesThree>, "Function");
 #endif
   return 0;
 }
