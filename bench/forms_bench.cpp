@@ -50,6 +50,23 @@ void EmitMethodSum(benchmark::State& state) {
 }
 BENCHMARK(EmitMethodSum)->Name("EmitMethodSum/event")->Apply(bench::EmitSizes);
 
+// A slot bound to another object's member, which a signal calls through the virtual Invoke.
+class cForeignSlot final : public event::cSlot<int, int> {
+ public:
+  cForeignSlot() : cSlot(&mi_Work, &bench::cWork::Add, "Foreign") {}
+
+ private:
+  bench::cWork mi_Work;
+};
+
+void EmitForeign(benchmark::State& state) {
+  std::vector<cForeignSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  Wire(signal, slots);
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitForeign)->Name("EmitForeign/event")->Apply(bench::EmitSizes);
+
 // A lambda slot doing the same work as the member-function slot of the "event" rows.
 auto MakeCallable(bench::cWork& work) {
   return [&work](int value) { return work.Add(value); };

@@ -54,7 +54,8 @@ FLOOR = [
 ]
 # This library's forms of slot, each against the runtime member-function row.
 FORMS = [
-    ("member function, runtime (the \"event\" row)", "Emit"),
+    ("member function of its own final class, runtime (the \"event\" row)", "Emit"),
+    ("member function of another object: a virtual call per slot", "EmitForeign"),
     ("`Method`, named at compile time", "EmitMethod"),
     ("`Method` slots and a `Function` summing combiner", "EmitMethodSum"),
     ("lambda in a `cCallableSlot`", "EmitCallable"),
