@@ -87,7 +87,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
   // call nothing of this signal is touched once the frame says it was destroyed.
   template <class TCombine, class... P>
-  R Emit(tFrame& frame, TCombine combine, const P&... args) {
+  EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
     if constexpr (std::is_void_v<R>) {
       while (frame.Next < frame.End && !frame.Destroyed) {
