@@ -130,4 +130,25 @@ void EmitString(benchmark::State& state) {
 }
 BENCHMARK(EmitString)->Name("EmitString/event");
 
+// The same with the family's argument declared as a reference, which no Invoke copies.
+class cTextReferenceSlot final : public event::cSlot<int, const std::string&> {
+ public:
+  cTextReferenceSlot() : cSlot(this, event::Method<&cTextReferenceSlot::Add>, "Text") {}
+
+ private:
+  int Add(const std::string& text) { return mi_Work.Add(text); }
+  bench::cTextWork mi_Work;
+};
+
+void EmitStringReference(benchmark::State& state) {
+  std::vector<cTextReferenceSlot> slots(bench::kTextSlots);
+  event::cSignal<int, const std::string&> signal("Signal");
+  Wire(signal, slots);
+  const std::string text = bench::Text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(signal.Invoke(text));
+  }
+}
+BENCHMARK(EmitStringReference)->Name("EmitStringReference/event");
+
 }  // namespace

@@ -198,6 +198,15 @@ def Targets(results):
     return lines
 
 
+def FormsRow(results, case, against):
+    time = results.get((case, "event", None))
+    base = results.get((against, "event", None))
+    if time is None or base is None:
+        return ["(not measured)"]
+    return [f"- `cSignal<int, const std::string&>`: {Figure(time)} ns per emission "
+            f"({time / base:.2f}x the by-value family)."]
+
+
 def FormsTable(results):
     sizes = Sizes(results, "Emit")
     lines = ["| form | " + " | ".join(f"N = {size}" for size in sizes) + " |",
@@ -282,6 +291,10 @@ def Page(context, results, command, run, plot, profile, compile_table):
              "A 40-character `std::string` emitted by value to 8 slots that take it as "
              "`const std::string&` (this library: `Method` slots of a `cSignal<int, "
              "std::string>`).", ""] + SingleTable(results, "EmitString", "emission") + [
+             "", "The by-value argument costs this library one copy per emission, into the "
+             "signal's own `Invoke` parameter; with the family's argument declared as `const "
+             "std::string&` the emission copies nothing:", ""] + FormsRow(
+                 results, "EmitStringReference", "EmitString") + [
              "", "## Connect + destroy churn", "",
              "One slot connected to a signal that already has 16 and destroyed again. This "
              "library and libsigc++ create and destroy the receiving object (a slot; a trackable "
