@@ -2,7 +2,11 @@
 #ifndef EVENT_CLOCK_H
 #define EVENT_CLOCK_H
 
+#if defined(_WIN32)
+#include <sys/timeb.h>
+#else
 #include <ctime>
+#endif
 
 namespace event {
 
@@ -12,6 +16,13 @@ using tClock = double (*)() noexcept;
 /// @brief Reads the real wall clock: whole seconds since the Unix epoch times 1000 plus the
 /// milliseconds of the current second.
 inline double WallClockMs() noexcept {
+#if defined(_WIN32)
+  // The C runtime of Windows (msvcrt, which mingw-w64 targets) has no timespec_get; its ftime
+  // gives the same seconds and milliseconds.
+  __timeb64 now{};
+  _ftime64(&now);
+  return static_cast<double>(now.time) * 1000.0 + static_cast<double>(now.millitm);
+#else
   // timespec_get reads the clock of clock_gettime(CLOCK_REALTIME) and, unlike <chrono>, costs
   // the includer next to nothing to compile. TIME_UTC is the one base C++17 requires, so the
   // call does not fail.
@@ -19,6 +30,7 @@ inline double WallClockMs() noexcept {
   std::timespec_get(&now, TIME_UTC);
   const long millis = now.tv_nsec / 1000000;
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(millis);
+#endif
 }
 
 namespace detail {
