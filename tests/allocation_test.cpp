@@ -1,46 +1,13 @@
-// Counts every use of the global allocation functions, and can make them fail on request.
+// Binding, copying and emitting allocate nothing; only peer lists do, and a failed one links none.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "counting_new.h"
 #include "event/event.h"
 
 namespace {
 
-int gAllocations = 0;
-bool gFailNothrow = false;
-
-void* Allocate(std::size_t size) {
-  ++gAllocations;
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) {
-    throw std::bad_alloc();
-  }
-  return memory;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return gFailNothrow ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  if (gFailNothrow) {
-    return nullptr;
-  }
-  ++gAllocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-
-namespace {
-
+using test::gAllocations;
+using test::gFailNothrow;
 using tSignal = event::cSignal<int, int, int>;
 using tSlot = event::cSlot<int, int, int>;
 
