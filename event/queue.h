@@ -2,6 +2,7 @@
 #ifndef EVENT_QUEUE_H
 #define EVENT_QUEUE_H
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -29,6 +30,13 @@ namespace event {
 /// neither copyable nor movable, and it does not own its senders or their callables; senders
 /// register for as long as they may post, and destroying the queue before they are gone calls
 /// the misuse handler, in every build.
+///
+/// A post takes the lock once. `Drain` takes it once to detach every pending delivery and once
+/// to give the cells back; in between, it and `Cancel` claim each cell by one atomic exchange
+/// of its state.
+// The padding that the analyzer reports keeps what posts change and what the drain changes on
+// separate cache lines.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 class cQueue {
  public:
   /// @brief Bytes of arguments that one cell holds.
@@ -50,14 +58,19 @@ class cQueue {
   ~cQueue() {
     std::unique_lock lock(mi_Mutex);
     const bool referred = mi_Senders != 0;
-    cCell* const pending = std::exchange(mp_Head, nullptr);
+    cCell* pending = std::exchange(mp_Head, nullptr);
     mp_Tail = nullptr;
-    mi_Pending = 0;
     lock.unlock();
     if (referred) {
       detail::ReportMisuse("event: queue destroyed while queued slots still refer to it");
     }
-    Discard(pending);
+    for (cCell* cell = pending; cell != nullptr; cell = cell->mp_Next) {
+      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
+    }
+    lock.lock();
+    while (pending != nullptr) {
+      FreeLocked(std::exchange(pending, pending->mp_Next));
+    }
   }
 
   /// @brief Runs, on the calling thread, every delivery that was pending when it was called, in
@@ -73,22 +86,22 @@ class cQueue {
     if (mi_Draining) {
       return 0;
     }
-    const cDrainScope scope(*this);
-    const std::uint64_t end = mi_NextSequence;
+    cBatch batch(*this);
+    lock.unlock();
     std::size_t ran = 0;
-    while (mp_Head != nullptr && mp_Head->Sequence < end) {
-      cCell* const cell = mp_Head;
-      mp_Head = cell->mp_Next;
-      mp_Tail = mp_Head == nullptr ? nullptr : mp_Tail;
-      --mi_Pending;
-      mp_Running = cell;
-      lock.unlock();
+    for (cCell* cell = batch.First(); cell != nullptr; cell = cell->mp_Next) {
+      auto expected = kPending;
+      if (!cell->State.compare_exchange_strong(expected, kRunning)) {
+        continue;
+      }
+      ++mi_Taken;
       {
-        const cRunScope run(*this, lock);
+        const cRunScope run(*this, *cell);
         cell->mp_Run(cell->mp_Target, cell->Arguments, true);
       }
       ++ran;
     }
+    batch.Complete();
     return ran;
   }
 
@@ -99,8 +112,8 @@ class cQueue {
     std::unique_lock lock(mi_Mutex);
     if (mp_Head == nullptr && milliseconds != 0) {
       mi_Waiting = true;
-      mi_Posted.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                         [this] { return mp_Head != nullptr; });
+      mi_Wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                       [this] { return mp_Head != nullptr; });
       mi_Waiting = false;
     }
     return mp_Head != nullptr;
@@ -108,8 +121,10 @@ class cQueue {
 
   /// @brief Number of deliveries posted and neither run, running nor cancelled.
   std::size_t GetPending() const {
-    const std::lock_guard lock(mi_Mutex);
-    return mi_Pending;
+    // Taken first: every delivery taken was posted before, so the difference never goes below
+    // zero.
+    const std::size_t taken = mi_Taken;
+    return mi_Posted - taken;
   }
   /// @brief Number of cells allocated by the constructor.
   std::size_t GetCapacity() const { return mi_Capacity; }
@@ -187,46 +202,68 @@ class cQueue {
   /// unless called from that very thread.
   void Cancel(const void* sender) {
     cCell* dropped = nullptr;
-    cCell** droppedEnd = &dropped;
-    {
-      std::unique_lock lock(mi_Mutex);
-      cCell* kept = nullptr;
-      for (cCell** link = &mp_Head; *link != nullptr;) {
-        cCell* const cell = *link;
-        if (cell->mp_Sender != sender) {
-          kept = cell;
-          link = &cell->mp_Next;
-          continue;
-        }
-        *link = cell->mp_Next;
-        cell->mp_Next = nullptr;
-        *droppedEnd = cell;
-        droppedEnd = &cell->mp_Next;
-        --mi_Pending;
+    std::unique_lock lock(mi_Mutex);
+    cCell* kept = nullptr;
+    for (cCell** link = &mp_Head; *link != nullptr;) {
+      cCell* const cell = *link;
+      if (cell->mp_Sender != sender) {
+        kept = cell;
+        link = &cell->mp_Next;
+        continue;
       }
-      mp_Tail = kept;
-      if (mp_DrainThread != detail::CurrentThread()) {
-        ++mi_CancelWaiters;
-        mi_Idle.wait(lock, [this, sender] {
-          return mp_Running == nullptr || mp_Running->mp_Sender != sender;
-        });
-        --mi_CancelWaiters;
+      *link = cell->mp_Next;
+      mi_PendingOverflow -= cell->IsOverflow ? 1 : 0;
+      cell->mp_NextDropped = std::exchange(dropped, cell);
+      ++mi_Taken;
+    }
+    mp_Tail = kept;
+    for (cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
+      auto expected = kPending;
+      if (cell->mp_Sender == sender && cell->State.compare_exchange_strong(expected, kClaimed)) {
+        cell->mp_NextDropped = std::exchange(dropped, cell);
+        ++mi_Taken;
+        ++mi_BatchClaims;
       }
     }
-    Discard(dropped);
+    if (mp_DrainThread != detail::CurrentThread()) {
+      ++mi_CancelWaiters;
+      mi_Idle.wait(lock, [this, sender] { return !IsRunning(sender); });
+      --mi_CancelWaiters;
+    }
+    lock.unlock();
+    for (cCell* cell = dropped; cell != nullptr; cell = cell->mp_NextDropped) {
+      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
+    }
+    lock.lock();
+    while (dropped != nullptr) {
+      cCell* const cell = std::exchange(dropped, dropped->mp_NextDropped);
+      // A cell of a running batch is the drain's to give back, unless that batch has ended.
+      if (cell->State == kClaimed) {
+        cell->State = kDiscarded;
+      } else {
+        FreeLocked(cell);
+      }
+    }
   }
 
  private:
   using tRun = void (*)(void* target, void* arguments, bool call);
 
-  // One delivery. The arguments come first, so that their alignment costs no padding.
-  struct cCell {
-    alignas(std::max_align_t) unsigned char Arguments[kCellBytes];
+  // Where a cell stands. A pending cell is in the pending list or in the batch of the running
+  // `Drain`; a batch's cell that `Cancel` takes is claimed while its arguments are destroyed,
+  // then discarded (the drain gives it back) or, when the batch ended first, orphaned (`Cancel`
+  // gives it back).
+  enum eState : unsigned char { kPending, kRunning, kDone, kClaimed, kDiscarded, kOrphaned };
+
+  // One delivery, on two whole cache lines: the arguments, then the rest.
+  struct alignas(64) cCell {
+    unsigned char Arguments[kCellBytes];
     cCell* mp_Next = nullptr;
+    cCell* mp_NextDropped = nullptr;
     const void* mp_Sender = nullptr;
     void* mp_Target = nullptr;
     tRun mp_Run = nullptr;
-    std::uint64_t Sequence = 0;
+    std::atomic<eState> State{kPending};
     bool IsOverflow = false;
   };
 
@@ -253,38 +290,101 @@ class cQueue {
     }
   }
 
-  // Ends a delivery, however it ends: takes the lock back and gives its cell back.
+  // Ends a delivery, however it ends, and wakes a `Cancel` that may wait for it. The state and
+  // the waiter count are sequentially consistent, so either the waiter sees the delivery done
+  // or the drain sees the waiter.
   class cRunScope {
    public:
-    cRunScope(cQueue& queue, std::unique_lock<std::mutex>& lock) : mi_Queue(queue), mi_Lock(lock) {}
+    cRunScope(cQueue& queue, cCell& cell) : mi_Queue(queue), mi_Cell(cell) {}
     cRunScope(const cRunScope&) = delete;
     cRunScope& operator=(const cRunScope&) = delete;
     ~cRunScope() {
-      mi_Lock.lock();
-      mi_Queue.FreeLocked(std::exchange(mi_Queue.mp_Running, nullptr));
+      mi_Cell.State = kDone;
       if (mi_Queue.mi_CancelWaiters != 0) {
+        const std::lock_guard lock(mi_Queue.mi_Mutex);
         mi_Queue.mi_Idle.notify_all();
       }
     }
 
    private:
     cQueue& mi_Queue;
-    std::unique_lock<std::mutex>& mi_Lock;
+    cCell& mi_Cell;
   };
 
-  // Marks the queue as draining on the calling thread, under the lock, for one `Drain`.
-  class cDrainScope {
+  // The deliveries of one `Drain`: every pending one, detached under the lock when it begins
+  // and given back under the lock when it ends, however it ends.
+  class cBatch {
    public:
-    explicit cDrainScope(cQueue& queue) : mi_Queue(queue) {
+    // Called under the lock.
+    explicit cBatch(cQueue& queue)
+        : mi_Queue(queue),
+          mp_First(std::exchange(queue.mp_Head, nullptr)),
+          mp_Last(std::exchange(queue.mp_Tail, nullptr)),
+          mi_Overflow(std::exchange(queue.mi_PendingOverflow, 0)) {
+      mi_Queue.mp_Batch = mp_First;
       mi_Queue.mi_Draining = true;
       mi_Queue.mp_DrainThread = detail::CurrentThread();
     }
-    cDrainScope(const cDrainScope&) = delete;
-    cDrainScope& operator=(const cDrainScope&) = delete;
-    ~cDrainScope() { mi_Queue.mi_Draining = false; }
+    cBatch(const cBatch&) = delete;
+    cBatch& operator=(const cBatch&) = delete;
+    ~cBatch() {
+      const std::lock_guard lock(mi_Queue.mi_Mutex);
+      mi_Queue.mp_Batch = nullptr;
+      mi_Queue.mi_Draining = false;
+      const bool claimed = std::exchange(mi_Queue.mi_BatchClaims, 0) != 0;
+      if (mp_First == nullptr) {
+        return;
+      }
+      // The common end: every cell ran and came from the storage, so the batch is a ready-made
+      // free list.
+      if (mi_Complete && !claimed && mi_Overflow == 0) {
+        mp_Last->mp_Next = mi_Queue.mp_Free;
+        mi_Queue.mp_Free = mp_First;
+        return;
+      }
+      GiveBack();
+    }
+
+    cCell* First() const { return mp_First; }
+    void Complete() { mi_Complete = true; }
 
    private:
+    // Frees what ran or was discarded, leaves the cells still claimed to their `Cancel`, and
+    // puts the deliveries that a throwing one left pending back at the front, in order.
+    void GiveBack() {
+      cCell* kept = nullptr;
+      cCell* keptLast = nullptr;
+      std::size_t keptOverflow = 0;
+      for (cCell* cell = mp_First; cell != nullptr;) {
+        cCell* const next = cell->mp_Next;
+        const eState state = cell->State;
+        if (state == kPending) {
+          (keptLast != nullptr ? keptLast->mp_Next : kept) = cell;
+          keptLast = cell;
+          keptOverflow += cell->IsOverflow ? 1 : 0;
+        } else if (state == kClaimed) {
+          cell->State = kOrphaned;
+        } else {
+          mi_Queue.FreeLocked(cell);
+        }
+        cell = next;
+      }
+      if (kept == nullptr) {
+        return;
+      }
+      keptLast->mp_Next = mi_Queue.mp_Head;
+      if (mi_Queue.mp_Head == nullptr) {
+        mi_Queue.mp_Tail = keptLast;
+      }
+      mi_Queue.mp_Head = kept;
+      mi_Queue.mi_PendingOverflow += keptOverflow;
+    }
+
     cQueue& mi_Queue;
+    cCell* mp_First;
+    cCell* mp_Last;
+    std::size_t mi_Overflow;
+    bool mi_Complete = false;
   };
 
   // Gives a cell back if copying the arguments into it throws.
@@ -315,15 +415,16 @@ class cQueue {
   // Appends a filled cell to the pending list and wakes a waiting `Wait`; unlocks @p lock.
   void Publish(cCell* cell, std::unique_lock<std::mutex>& lock) {
     cell->mp_Next = nullptr;
-    cell->Sequence = mi_NextSequence++;
+    cell->State.store(kPending, std::memory_order_relaxed);
     (mp_Tail != nullptr ? mp_Tail->mp_Next : mp_Head) = cell;
     mp_Tail = cell;
-    ++mi_Pending;
+    mi_Posted.store(mi_Posted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     mi_OverflowCount += cell->IsOverflow ? 1 : 0;
+    mi_PendingOverflow += cell->IsOverflow ? 1 : 0;
     const bool wake = mi_Waiting;
     lock.unlock();
     if (wake) {
-      mi_Posted.notify_one();
+      mi_Wake.notify_one();
     }
   }
 
@@ -336,33 +437,37 @@ class cQueue {
     mp_Free = cell;
   }
 
-  // Destroys the arguments of a list of unlinked cells, uncalled, then gives the cells back.
-  void Discard(cCell* cells) {
-    for (cCell* cell = cells; cell != nullptr; cell = cell->mp_Next) {
-      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
+  // True while a delivery of @p sender runs; called under the lock.
+  bool IsRunning(const void* sender) const {
+    for (const cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
+      if (cell->mp_Sender == sender && cell->State == kRunning) {
+        return true;
+      }
     }
-    const std::lock_guard lock(mi_Mutex);
-    while (cells != nullptr) {
-      FreeLocked(std::exchange(cells, cells->mp_Next));
-    }
+    return false;
   }
 
-  mutable std::mutex mi_Mutex;
-  std::condition_variable mi_Posted;
-  std::condition_variable mi_Idle;
-  std::unique_ptr<cCell[]> mi_Cells;
-  std::size_t mi_Capacity;
+  // What every post changes, on one cache line; posts are counted under the lock and read
+  // without it.
+  alignas(64) mutable std::mutex mi_Mutex;
   cCell* mp_Free = nullptr;
   cCell* mp_Head = nullptr;
   cCell* mp_Tail = nullptr;
-  cCell* mp_Running = nullptr;
-  const void* mp_DrainThread = nullptr;
-  std::uint64_t mi_NextSequence = 0;
-  std::size_t mi_Pending = 0;
+  std::atomic<std::size_t> mi_Posted{0};
+  std::size_t mi_PendingOverflow = 0;
   std::size_t mi_OverflowCount = 0;
-  std::size_t mi_Senders = 0;
-  int mi_CancelWaiters = 0;
   bool mi_Waiting = false;
+  // What the drain changes for each delivery, on a line of its own.
+  alignas(64) std::atomic<std::size_t> mi_Taken{0};
+  std::atomic<int> mi_CancelWaiters{0};
+  std::condition_variable mi_Wake;
+  std::condition_variable mi_Idle;
+  std::unique_ptr<cCell[]> mi_Cells;
+  std::size_t mi_Capacity;
+  cCell* mp_Batch = nullptr;
+  const void* mp_DrainThread = nullptr;
+  std::size_t mi_BatchClaims = 0;
+  std::size_t mi_Senders = 0;
   bool mi_Draining = false;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
