@@ -23,7 +23,6 @@ using test::gAllocations;
 
 // An hour: a Wait that should return at once and does not makes the test time out.
 constexpr std::uint32_t kForever = 3600000;
-constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
 
 std::vector<int> Range(int first, int count) {
   std::vector<int> values(static_cast<std::size_t>(count));
@@ -321,6 +320,10 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   EXPECT_EQ(queue.GetOverflowCount(), 1U);
   EXPECT_EQ(queue.Drain(), 9U);
 }
+
+#if EVENT_THREAD_CHECKS
+constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
+#endif
 
 TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
   const cMisuseLog log;
