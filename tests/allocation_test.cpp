@@ -1,101 +1,22 @@
-// Counts every use of the global allocation functions, all their replaceable forms, and can
-// make the nothrow forms fail on request.
+// Binding, copying and emitting allocate nothing; only peer lists do, and a failed one links none.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "counting_new.h"
 #include "event/event.h"
 #include "test_support.h"
 
 namespace {
 
-int gAllocations = 0;
-bool gFailNothrow = false;
-
-// Counts an allocation; malloc serves the fundamental alignments, aligned_alloc the others.
-void* Allocate(std::size_t size, std::size_t alignment) noexcept {
-  ++gAllocations;
-  const std::size_t bytes = size == 0 ? 1 : size;
-  if (alignment <= alignof(std::max_align_t)) {
-    return std::malloc(bytes);
-  }
-  // aligned_alloc takes only sizes that are a multiple of the alignment.
-  return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-}
-
-void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
-  void* memory = Allocate(size, alignment);
-  if (memory == nullptr) {
-    throw std::bad_alloc();
-  }
-  return memory;
-}
-
-// A refused allocation is not counted: only storage that the code obtained is.
-void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
-  return gFailNothrow ? nullptr : Allocate(size, alignment);
-}
-
-constexpr std::size_t kPlain = alignof(std::max_align_t);
+using test::gAllocations;
+using test::gFailNothrow;
 constexpr std::align_val_t kWide{64};
-
-}  // namespace
-
-// Every replaceable allocation function, so that no form of new escapes the count.
-void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return AllocateOrNull(size, kPlain);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return AllocateOrNull(size, kPlain);
-}
-void* operator new(std::size_t size, std::align_val_t alignment,
-                   const std::nothrow_t& /*tag*/) noexcept {
-  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t& /*tag*/) noexcept {
-  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t /*alignment*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t /*alignment*/) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::size_t /*size*/,
-                       std::align_val_t /*alignment*/) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t /*alignment*/,
-                     const std::nothrow_t& /*tag*/) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t /*alignment*/,
-                       const std::nothrow_t& /*tag*/) noexcept {
-  std::free(memory);
-}
-
-namespace {
-
 using tSignal = event::cSignal<int, int, int>;
 using tSlot = event::cSlot<int, int, int>;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "event/event.h"
+#include "event/thread_owner.h"
 
 namespace test {
 
@@ -49,6 +50,25 @@ class cFakeClock {
   inline static double sNow = 0.0;
   inline static int sReads = 0;
   event::tClock mp_Previous;
+};
+
+// Installs a misuse handler that records each message and returns, so that the operation goes
+// on; restores the previous handler when the test ends. Messages from another thread may be read
+// once that thread is joined.
+class cMisuseLog {
+ public:
+  cMisuseLog() : mp_Previous(event::SetMisuseHandler(&Record)) { sMessages.clear(); }
+  cMisuseLog(const cMisuseLog&) = delete;
+  cMisuseLog& operator=(const cMisuseLog&) = delete;
+  ~cMisuseLog() { event::SetMisuseHandler(mp_Previous); }
+
+  const std::vector<std::string>& Messages() const { return sMessages; }
+
+ private:
+  static void Record(const char* message) { sMessages.emplace_back(message); }
+
+  inline static std::vector<std::string> sMessages;
+  event::tMisuseHandler mp_Previous;
 };
 
 // Handlers of every arity that log "<name>(<arguments>)", run an optional action and return

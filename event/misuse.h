@@ -1,0 +1,28 @@
+// The report of a misuse: the installed handler, or the default one that prints and aborts.
+//
+// Kept apart from thread_owner.h so that a build without thread checks includes <cstdio> only
+// where a queue needs the report.
+#ifndef EVENT_MISUSE_H
+#define EVENT_MISUSE_H
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "thread_owner.h"
+
+namespace event::detail {
+
+// The only output of the library, and only on misuse.
+inline void ReportMisuse(const char* message) {
+  const tMisuseHandler handler = gMisuseHandler;
+  if (handler != nullptr) {
+    handler(message);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", message);
+  std::abort();
+}
+
+}  // namespace event::detail
+
+#endif

@@ -1,0 +1,128 @@
+// Which thread owns an endpoint or a queue, and the handler that hears about use from another one.
+//
+// With EVENT_THREAD_CHECKS 0 this header includes only <cstddef>, as every endpoint does, and
+// defines no owner record: an endpoint holds its `cThreadOwner` only `#if EVENT_THREAD_CHECKS`, so
+// it costs no byte and no instruction then. The handler and its setter exist in both builds, since
+// a queue reports its destruction under live senders in every build.
+#ifndef EVENT_THREAD_OWNER_H
+#define EVENT_THREAD_OWNER_H
+
+#ifndef EVENT_THREAD_CHECKS
+#ifdef NDEBUG
+#define EVENT_THREAD_CHECKS 0
+#else
+#define EVENT_THREAD_CHECKS 1
+#endif
+#endif
+
+#include <cstddef>
+
+namespace event {
+
+/// @brief A misuse handler: hears the text of one misuse; if it returns, the operation goes on.
+using tMisuseHandler = void (*)(const char* message);
+
+namespace detail {
+// Null stands for the default handler, which prints: naming it here would need <cstdio>, which
+// a build without checks must not pay for (misuse.h defines it).
+inline tMisuseHandler gMisuseHandler = nullptr;
+
+// The address of a thread-local byte tells threads apart without a lock or a system call.
+inline const void* CurrentThread() noexcept {
+  thread_local const char marker = 0;
+  return &marker;
+}
+
+}  // namespace detail
+
+/// @brief Installs the handler that every misuse of the process calls from now on.
+///
+/// Install it before other threads use the library, as with `SetClock`.
+/// @param handler The new handler; null restores the default one, which writes the message and
+/// a newline to stderr and calls `std::abort()`.
+/// @return The handler installed before; null when that was the default one.
+inline tMisuseHandler SetMisuseHandler(tMisuseHandler handler) noexcept {
+  const tMisuseHandler previous = detail::gMisuseHandler;
+  detail::gMisuseHandler = handler;
+  return previous;
+}
+
+/// @brief Bytes of a buffer that holds an endpoint's misuse text whole for a name of up to 200
+/// characters.
+constexpr std::size_t kMisuseTextBytes = 256;
+
+/// @brief Writes "event: <Signal|Slot> <name> used on a thread that does not own it" into
+/// @p buffer, without allocating.
+/// @return False when @p size is 0 (nothing is written) or when the text had to be cut short to
+/// fit (it is terminated then).
+inline bool FormatEndpointMisuse(char* buffer, std::size_t size, bool isSignal,
+                                 const char* name) noexcept {
+  if (size == 0) {
+    return false;
+  }
+  const char* const parts[] = {isSignal ? "event: Signal " : "event: Slot ", name,
+                               " used on a thread that does not own it"};
+  char* end = buffer;
+  char* const last = buffer + size - 1;
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part) {
+      if (end == last) {
+        *end = '\0';
+        return false;
+      }
+      *end++ = *part;
+    }
+  }
+  *end = '\0';
+  return true;
+}
+
+}  // namespace event
+
+#if EVENT_THREAD_CHECKS
+namespace event {
+
+namespace detail {
+// Defined in misuse.h, which the end of this header includes.
+inline void ReportMisuse(const char* message);
+
+inline void ReportEndpointMisuse(bool isSignal, const char* name) {
+  char text[kMisuseTextBytes];
+  FormatEndpointMisuse(text, kMisuseTextBytes, isSignal, name);
+  ReportMisuse(text);
+}
+}  // namespace detail
+
+/// @brief The thread that owns an endpoint or a queue: the creating one until another adopts it.
+class cThreadOwner {
+ public:
+  cThreadOwner() noexcept : mp_Thread(detail::CurrentThread()) {}
+
+  /// @brief Makes the calling thread the owner.
+  void Adopt() noexcept { mp_Thread = detail::CurrentThread(); }
+  /// @brief True on the owner's thread.
+  bool IsCurrent() const noexcept { return mp_Thread == detail::CurrentThread(); }
+  /// @brief Calls the misuse handler with @p message when the calling thread is not the owner.
+  void Check(const char* message) const {
+    if (!IsCurrent()) {
+      detail::ReportMisuse(message);
+    }
+  }
+  /// @brief Calls the misuse handler with the endpoint text for a signal or a slot named
+  /// @p name when the calling thread is not the owner.
+  void CheckEndpoint(bool isSignal, const char* name) const {
+    if (!IsCurrent()) {
+      detail::ReportEndpointMisuse(isSignal, name);
+    }
+  }
+
+ private:
+  const void* mp_Thread;
+};
+
+}  // namespace event
+
+#include "misuse.h"
+#endif
+
+#endif

@@ -1,0 +1,387 @@
+// The queue: post order across producers, cells and overflow; cancellation; waiting; failing
+// deliveries; the owner checks; and posting without allocation while a cell is free.
+#include "event/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "counting_new.h"
+#include "test_support.h"
+
+namespace {
+
+using test::cMisuseLog;
+using test::gAllocations;
+
+// An hour: a Wait that should return at once and does not makes the test time out.
+constexpr std::uint32_t kForever = 3600000;
+
+std::vector<int> Range(int first, int count) {
+  std::vector<int> values(static_cast<std::size_t>(count));
+  std::iota(values.begin(), values.end(), first);
+  return values;
+}
+
+// Appends the value it is called with.
+struct cAppend {
+  std::vector<int>& Log;
+  void operator()(int value) const { Log.push_back(value); }
+};
+
+// An argument that keeps a count of its live copies, so a test sees which ones were destroyed.
+struct cCounted {
+  cCounted(int value, int& live) : Value(value), mp_Live(&live) { ++*mp_Live; }
+  cCounted(const cCounted& other) : Value(other.Value), mp_Live(other.mp_Live) { ++*mp_Live; }
+  cCounted& operator=(const cCounted&) = delete;
+  ~cCounted() { --*mp_Live; }
+  int Value;
+  int* mp_Live;
+};
+
+TEST(Queue, DeliversEveryPostOfSeveralProducersOnceInEachProducersOrder) {
+  constexpr int kProducers = 4;
+  constexpr int kPosts = 5000;
+  // Few cells, so that producers that outrun the drain go on through the overflow list.
+  event::cQueue queue(16);
+  std::vector<std::vector<int>> received(kProducers);
+  const auto record = [&received](int producer, int index) {
+    received[static_cast<std::size_t>(producer)].push_back(index);
+  };
+  std::vector<std::thread> producers;
+  for (int producer = 0; producer < kProducers; ++producer) {
+    producers.emplace_back([&queue, &record, producer] {
+      for (int i = 0; i < kPosts; ++i) {
+        queue.Post(&record, record, producer, i);
+      }
+    });
+  }
+  std::size_t delivered = 0;
+  while (delivered < std::size_t{kProducers} * kPosts) {
+    queue.Wait(kForever);
+    delivered += queue.Drain();
+  }
+  for (std::thread& producer : producers) {
+    producer.join();
+  }
+  EXPECT_EQ(delivered, std::size_t{kProducers} * kPosts);
+  EXPECT_EQ(queue.GetPending(), 0U);
+  for (int producer = 0; producer < kProducers; ++producer) {
+    SCOPED_TRACE(producer);
+    EXPECT_EQ(received[static_cast<std::size_t>(producer)], Range(0, kPosts));
+  }
+}
+
+TEST(Queue, KeepsThePostOrderAcrossCellsAndOverflowAndLeavesLatePostsForTheNextDrain) {
+  std::vector<int> log;
+  event::cQueue queue(3);
+  const cAppend append{log};
+  // The first delivery posts while every other cell is taken: the post overflows and runs after
+  // the ones that were pending, in the next Drain.
+  const auto first = [&queue, &append, &log](int value) {
+    log.push_back(value);
+    queue.Post(&queue, append, 100);
+  };
+  queue.Post(&queue, first, 0);
+  for (int i = 1; i < 5; ++i) {
+    queue.Post(&queue, append, i);
+  }
+  EXPECT_EQ(queue.GetCapacity(), 3U);
+  EXPECT_EQ(queue.GetPending(), 5U);
+  EXPECT_EQ(queue.GetOverflowCount(), 2U);
+
+  EXPECT_EQ(queue.Drain(), 5U);
+  EXPECT_EQ(log, Range(0, 5));
+  EXPECT_EQ(queue.GetPending(), 1U);
+  EXPECT_EQ(queue.GetOverflowCount(), 3U);
+
+  // The cells are free again: two more posts take cells and queue up behind the late one.
+  queue.Post(&queue, append, 5);
+  queue.Post(&queue, append, 6);
+  EXPECT_EQ(queue.GetOverflowCount(), 3U);
+  EXPECT_EQ(queue.Drain(), 3U);
+  EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 3, 4, 100, 5, 6}));
+  EXPECT_EQ(queue.Drain(), 0U);
+}
+
+TEST(Queue, CarriesArgumentsUpToTheCellSizeAsCopies) {
+  struct cSixtyFour {
+    std::int64_t Words[8];
+  };
+  static_assert(sizeof(cSixtyFour) == event::cQueue::kCellBytes);
+  event::cQueue queue(1);
+  std::int64_t sum = 0;
+  std::string joined;
+  const auto add = [&sum](const cSixtyFour& value) {
+    sum = std::accumulate(std::begin(value.Words), std::end(value.Words), std::int64_t{0});
+  };
+  const auto join = [&joined](int number, double half, std::string text) {
+    joined = std::to_string(number) + "/" + std::to_string(half) + "/" + text;
+  };
+  queue.Post(&queue, add, cSixtyFour{{1, 2, 3, 4, 5, 6, 7, 8}});
+  std::string text = "kept";
+  queue.Post(&queue, join, 7, 0.5, text);
+  text = "changed after the post";
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(sum, 36);
+  EXPECT_EQ(joined, "7/0.500000/kept");
+}
+
+TEST(Queue, CancelDropsOnlyThatSendersPendingDeliveriesUncalled) {
+  std::vector<int> log;
+  int live = 0;
+  event::cQueue queue(2);
+  const auto append = [&log](const cCounted& counted) { log.push_back(counted.Value); };
+  const int first = 0;
+  const int second = 0;
+  for (int i = 1; i <= 3; ++i) {
+    queue.Post(&first, append, cCounted(i, live));
+    queue.Post(&second, append, cCounted(10 + i, live));
+  }
+  EXPECT_EQ(live, 6);
+  queue.Cancel(&first);
+  EXPECT_EQ(queue.GetPending(), 3U);
+  EXPECT_EQ(live, 3);
+  queue.Post(&first, append, cCounted(4, live));
+  EXPECT_EQ(queue.Drain(), 4U);
+  EXPECT_EQ(log, (std::vector<int>{11, 12, 13, 4}));
+  EXPECT_EQ(live, 0);
+}
+
+TEST(Queue, CancelFromAnotherThreadReturnsOnlyAfterTheRunningDelivery) {
+  event::cQueue queue(4);
+  std::atomic<bool> running{false};
+  std::atomic<bool> finished{false};
+  std::vector<int> log;
+  const auto slow = [&](int value) {
+    log.push_back(value);
+    running = true;
+    // Cancel drops the pending delivery before it waits for this one.
+    while (queue.GetPending() != 0) {
+      std::this_thread::yield();
+    }
+    finished = true;
+  };
+  const int sender = 0;
+  queue.Post(&sender, slow, 1);
+  queue.Post(&sender, slow, 2);
+  bool finishedWhenCancelReturned = false;
+  std::thread canceller([&] {
+    while (!running) {
+      std::this_thread::yield();
+    }
+    queue.Cancel(&sender);
+    finishedWhenCancelReturned = finished;
+  });
+  EXPECT_EQ(queue.Drain(), 1U);
+  canceller.join();
+  EXPECT_TRUE(finishedWhenCancelReturned);
+  EXPECT_EQ(log, std::vector<int>{1});
+}
+
+TEST(Queue, CancelFromInsideItsOwnDeliveryDoesNotWaitForItself) {
+  std::vector<int> log;
+  event::cQueue queue(4);
+  const int first = 0;
+  const int second = 0;
+  const auto cancelling = [&](int value) {
+    log.push_back(value);
+    queue.Cancel(&first);
+  };
+  const cAppend append{log};
+  queue.Post(&first, cancelling, 1);
+  queue.Post(&first, append, 2);
+  queue.Post(&second, append, 3);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (std::vector<int>{1, 3}));
+  EXPECT_EQ(queue.GetPending(), 0U);
+}
+
+// Its copy constructor and destructor post: a queue that ran either under its lock would deadlock.
+struct cReposting {
+  cReposting(event::cQueue& queue, const cAppend& append) : mp_Queue(&queue), mp_Append(&append) {}
+  cReposting(const cReposting& other)
+      : mp_Queue(other.mp_Queue), mp_Append(other.mp_Append), IsCopy(true) {
+    mp_Queue->Post(mp_Queue, *mp_Append, 10);
+  }
+  cReposting& operator=(const cReposting&) = delete;
+  ~cReposting() {
+    if (IsCopy) {
+      mp_Queue->Post(mp_Queue, *mp_Append, 20);
+    }
+  }
+  event::cQueue* mp_Queue;
+  const cAppend* mp_Append;
+  bool IsCopy = false;
+};
+
+TEST(Queue, ArgumentsMayPostWhenCopiedAndWhenDestroyed) {
+  std::vector<int> log;
+  event::cQueue queue(4);
+  const cAppend append{log};
+  const auto take = [&log](const cReposting& /*argument*/) { log.push_back(30); };
+  const cReposting original(queue, append);
+  queue.Post(&original, take, original);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (std::vector<int>{10, 30}));
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, (std::vector<int>{10, 30, 20}));
+
+  queue.Post(&original, take, original);
+  queue.Cancel(&original);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (std::vector<int>{10, 30, 20, 10, 20}));
+}
+
+TEST(Queue, WaitAnswersAtOnceWhenWorkIsPendingAndFalseAfterNoTimeWithout) {
+  std::vector<int> log;
+  event::cQueue queue(2);
+  const cAppend append{log};
+  EXPECT_FALSE(queue.Wait(0));
+  queue.Post(&queue, append, 1);
+  EXPECT_TRUE(queue.Wait(kForever));
+  EXPECT_TRUE(queue.Wait(0));
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_FALSE(queue.Wait(0));
+}
+
+TEST(Queue, WaitReturnsTrueWhenAnotherThreadPosts) {
+  std::vector<int> log;
+  event::cQueue queue(2);
+  const cAppend append{log};
+  std::promise<void> waiting;
+  std::thread producer([&queue, &append, started = waiting.get_future()] {
+    started.wait();
+    queue.Post(&queue, append, 1);
+  });
+  waiting.set_value();
+  EXPECT_TRUE(queue.Wait(kForever));
+  producer.join();
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, std::vector<int>{1});
+}
+
+TEST(Queue, AThrowingDeliveryIsGoneAndTheRestStayPending) {
+  std::vector<int> log;
+  int live = 0;
+  event::cQueue queue(4);
+  const auto append = [&log](const cCounted& counted) {
+    log.push_back(counted.Value);
+    if (counted.Value == 2) {
+      throw std::runtime_error("two");
+    }
+  };
+  for (int i = 1; i <= 3; ++i) {
+    queue.Post(&queue, append, cCounted(i, live));
+  }
+  EXPECT_THROW(queue.Drain(), std::runtime_error);
+  EXPECT_EQ(log, (std::vector<int>{1, 2}));
+  EXPECT_EQ(queue.GetPending(), 1U);
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(live, 0);
+}
+
+TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
+  struct cSixteen {
+    std::int64_t A;
+    std::int64_t B;
+  };
+  event::cQueue queue(8);
+  std::int64_t total = 0;
+  std::size_t letters = 0;
+  const auto add = [&total](cSixteen value) { total += value.A + value.B; };
+  const auto count = [&letters](const std::string& text) { letters += text.size(); };
+  const std::string shortText = "short";  // copied without allocating
+  gAllocations = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 7; ++i) {
+      queue.Post(&queue, add, cSixteen{i, 1});
+    }
+    queue.Post(&queue, count, shortText);
+    EXPECT_EQ(queue.Drain(), 8U);
+  }
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(total, 3 * (21 + 7));
+  EXPECT_EQ(letters, 15U);
+
+  for (int i = 0; i < 9; ++i) {
+    queue.Post(&queue, add, cSixteen{i, 0});
+  }
+  EXPECT_EQ(gAllocations, 1);
+  EXPECT_EQ(queue.GetOverflowCount(), 1U);
+  EXPECT_EQ(queue.Drain(), 9U);
+}
+
+#if EVENT_THREAD_CHECKS
+constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
+#endif
+
+TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
+  const cMisuseLog log;
+  std::vector<int> values;
+  event::cQueue queue(2);
+  const cAppend append{values};
+  queue.Post(&queue, append, 1);
+  std::size_t ran = 0;
+  std::thread([&] {
+    queue.Wait(0);
+    ran = queue.Drain();
+  }).join();
+  EXPECT_EQ(ran, 1U);  // the handler returned, so the drain went on
+#if EVENT_THREAD_CHECKS
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{kQueueText, kQueueText}));
+#else
+  EXPECT_TRUE(log.Messages().empty());
+#endif
+}
+
+TEST(QueueMisuse, AdoptThreadMovesOwnership) {
+  const cMisuseLog log;
+  event::cQueue queue(2);
+  std::thread([&queue] {
+    queue.AdoptThread();
+    queue.Drain();
+  }).join();
+  EXPECT_TRUE(log.Messages().empty());
+  queue.Drain();
+#if EVENT_THREAD_CHECKS
+  EXPECT_EQ(log.Messages(), std::vector<std::string>{kQueueText});
+#else
+  EXPECT_TRUE(log.Messages().empty());
+#endif
+}
+
+TEST(QueueMisuse, DestroyingAQueueThatSendersReferToCallsTheHandlerInEveryBuild) {
+  const cMisuseLog log;
+  int live = 0;
+  std::vector<int> values;
+  const auto append = [&values](const cCounted& counted) { values.push_back(counted.Value); };
+  {
+    event::cQueue queue(2);
+    queue.AddSender();
+    queue.AddSender();
+    queue.RemoveSender();
+    queue.Post(&queue, append, cCounted(1, live));
+  }
+  EXPECT_EQ(log.Messages(), std::vector<std::string>{
+                                "event: queue destroyed while queued slots still refer to it"});
+  EXPECT_EQ(live, 0);
+  EXPECT_TRUE(values.empty());
+  {
+    event::cQueue queue(2);
+    queue.AddSender();
+    queue.RemoveSender();
+  }
+  EXPECT_EQ(log.Messages().size(), 1U);
+}
+
+}  // namespace
