@@ -28,17 +28,13 @@ class cCombining {
   /// @param combiner Needs a two-argument binding; without one an emission stops after the first
   /// slot.
   void SetCombiner(tCombiner combiner, R initialResult) {
-    Combiner = combiner;
-    mi_Combine = Combiner.template ResolveTrampoline<R*, R>();
-    mi_DefaultCombining = false;
-    mp_Walks = nullptr;
-    InitialResult = initialResult;
+    Replace(combiner, initialResult, nullptr);
   }
 
   /// @brief Sets a free function, or a lambda without captures, as the combiner.
   /// @param combiner Null leaves the signal without a combiner, as an empty holder does.
   void SetCombiner(bool (*combiner)(R*, R), R initialResult) {
-    SetCombiner(cFreeFunctor<bool, R*, R>(combiner), initialResult);
+    Replace(cFreeFunctor<bool, R*, R>(combiner), initialResult, nullptr);
   }
 
   /// @brief Sets the free function F, named at compile time, as the combiner: the emissions
@@ -47,8 +43,7 @@ class cCombining {
   void SetCombiner(cFunction<F> /*combiner*/, R initialResult) {
     static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
                   "a combiner is a function bool(R* running, R result)");
-    SetCombiner(F, initialResult);
-    mp_Walks = TSignal::template WalksFor<F>();
+    Replace(cFreeFunctor<bool, R*, R>(F), initialResult, TSignal::template WalksFor<F>());
   }
 
   /// @brief The combiner a signal starts with: stores R's zero value and goes on.
@@ -65,6 +60,15 @@ class cCombining {
  protected:
   cCombining() = default;
   ~cCombining() = default;
+
+  void Replace(const tCombiner& combiner, R initialResult, const void* walks) {
+    static_cast<TSignal&>(*this).CheckThread();
+    Combiner = combiner;
+    mi_Combine = Combiner.template ResolveTrampoline<R*, R>();
+    mi_DefaultCombining = false;
+    mp_Walks = walks;
+    InitialResult = initialResult;
+  }
 
   // Folds one slot's result into the running one; false ends the emission.
   bool Combine(R& result, R& peerResult) const {

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "fwd.h"
 #include "peer_list.h"
+#include "thread_owner.h"
 #include "traits.h"
 
 namespace event {
@@ -54,6 +55,7 @@ class cEventBase {
   template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
   void SetTimeout(std::uint32_t milliseconds,
                   typename detail::cIdentity<TResult>::tType blockedResult) {
+    CheckThread();
     Timeout = milliseconds;
     BlockedResult = blockedResult;
   }
@@ -62,12 +64,16 @@ class cEventBase {
   /// @param milliseconds The interval; 0 switches the interval test off.
   template <class TResult = R, std::enable_if_t<std::is_void_v<TResult>, int> = 0>
   void SetTimeout(std::uint32_t milliseconds) {
+    CheckThread();
     Timeout = milliseconds;
   }
 
   /// @brief Blocks or unblocks every call that begins from now on: a blocked endpoint runs
   /// nothing, records nothing and answers its blocked result. A running call finishes.
-  void SetBlocked(bool blocked) { Blocked = blocked; }
+  void SetBlocked(bool blocked) {
+    CheckThread();
+    Blocked = blocked;
+  }
 
   /// @brief True while calls are blocked.
   bool IsBlocked() const { return Blocked; }
@@ -75,7 +81,17 @@ class cEventBase {
   /// @brief Sets what a blocked call, or one refused by the interval test, answers.
   template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
   void SetBlockedResult(typename detail::cIdentity<TResult>::tType blockedResult) {
+    CheckThread();
     BlockedResult = blockedResult;
+  }
+
+  /// @brief Makes the calling thread the owner of this endpoint, for a graph built on one thread
+  /// and handed to another. With EVENT_THREAD_CHECKS 1 every call and change of the endpoint
+  /// from another thread first calls the misuse handler.
+  void AdoptThread() {
+#if EVENT_THREAD_CHECKS
+    mi_Owner.Adopt();
+#endif
   }
 
   /// @brief Links this endpoint and @p peer both ways, at the end or at the front of each list.
@@ -94,6 +110,8 @@ class cEventBase {
     if (mineIsShorter ? IsConnected(peer, position) : peer->IsConnected(this, position)) {
       return true;
     }
+    CheckThread();
+    peer->CheckThread();
     if (!peer->Peers.Reserve(atEnd) || !Peers.Reserve(atEnd)) {
       return false;
     }
@@ -116,6 +134,8 @@ class cEventBase {
     if (!shorter.IsConnected(mineIsShorter ? peer : this, position)) {
       return false;
     }
+    CheckThread();
+    peer->CheckThread();
     shorter.ErasePeerAt(position);
     (mineIsShorter ? *peer : *this).RemovePeer(&shorter);
     return true;
@@ -123,9 +143,13 @@ class cEventBase {
 
   /// @brief Removes every link of this endpoint, from both sides.
   void DisconnectAll() {
+    if (Peers.Size() > 0) {
+      CheckThread();
+    }
     // From the back, where erasing moves nothing; each step erases the entry it read.
     while (Peers.Size() > 0) {
       const std::size_t last = Peers.Size() - 1;
+      Peers[last]->CheckThread();
       Peers[last]->RemovePeer(this);
       ErasePeerAt(last);
     }
@@ -194,10 +218,22 @@ class cEventBase {
     if (mp_Frame != nullptr) {
       mp_Frame->Destroyed = true;
     }
+    if (Peers.Size() > 0) {
+      CheckThread();
+    }
     for (std::size_t i = 0; i < Peers.Size(); ++i) {
+      Peers[i]->CheckThread();
       Peers[i]->RemovePeer(this);
     }
     Peers.Clear();
+  }
+
+  // Calls the misuse handler when the calling thread does not own this endpoint; nothing at all
+  // without thread checks.
+  void CheckThread() const {
+#if EVENT_THREAD_CHECKS
+    mi_Owner.CheckEndpoint(IsSignal != 0, Name);
+#endif
   }
 
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
@@ -206,6 +242,7 @@ class cEventBase {
   /// endpoint.
   template <class TWork>
   EVENT_INLINE R Gate(TWork&& work) {
+    CheckThread();
     if (Blocked) {
       return Substitute(BlockedResult);
     }
@@ -318,6 +355,9 @@ class cEventBase {
   bool Blocked = false;
   tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
+#if EVENT_THREAD_CHECKS
+  cThreadOwner mi_Owner;
+#endif
 };
 #pragma GCC diagnostic pop
 

@@ -49,6 +49,10 @@ template <class F, class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNo
           class A4 = cNoArg, class A5 = cNoArg>
 class cCallableSlot;
 
+template <class F, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cQueuedSlot;
+
 }  // namespace event
 
 #endif

@@ -476,4 +476,7 @@ class cQueue {
 
 }  // namespace event
 
+// The slot that posts to a queue comes with it.
+#include "queued_slot.h"
+
 #endif

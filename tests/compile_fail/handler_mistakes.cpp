@@ -1,8 +1,11 @@
-// Handlers that do not fit their slot's family. Each CASE must fail to compile, and the first
-// error must be the library's own sentence; CASE 0 must compile, which proves the harness.
+// Handlers that do not fit their slot's family, and an argument too large for a queue's cell. Each
+// CASE must fail to compile, and the first error must be the library's own sentence; CASE 0 must
+// compile, which proves the harness.
+#include <array>
 #include <string>
 
 #include "event/event.h"
+#include "event/queue.h"
 
 using tSlot = event::cSlot<int, int, int>;
 
@@ -45,6 +48,10 @@ int main() {
   tSlot slot(&handlers, event::Method<&cHandlers::TakesThree>, "Method");
 #elif CASE == 11
   tSlot slot(event::Function<&FreeTakesThree>, "Function");
+#elif CASE == 12
+  event::cQueue queue(1);
+  auto slot = event::MakeQueuedSlot<std::array<char, 65> >(
+      queue, [](const std::array<char, 65>&) {}, "TooLarge");
 #endif
   return 0;
 }

@@ -1,0 +1,87 @@
+// A slot that carries each call to the thread that drains a queue.
+#ifndef EVENT_QUEUED_SLOT_H
+#define EVENT_QUEUED_SLOT_H
+
+#include <type_traits>
+#include <utility>
+
+#include "binding_tags.h"
+#include "queue.h"
+#include "slot.h"
+#include "traits.h"
+
+namespace event {
+
+// Endpoints are destroyed through their own classes, never through a base pointer, so the
+// destructors are not virtual; -Wnon-virtual-dtor would flag every family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+/// @brief A slot of a family without a result whose call posts a copy of its arguments to a
+/// `cQueue`; the queue's thread later calls the callable F with them in `Drain`.
+///
+/// The slot belongs to the thread that creates it, the sender's, and is connected there like
+/// any slot. Its gate runs on that thread: a refused call posts nothing. The callable takes the
+/// longest prefix of the family's arguments it accepts, copied as their decayed types; only an
+/// `Invoke` with that many arguments posts. Destroying the slot drops its pending deliveries,
+/// and waits for one that is running on the queue's thread, unless it runs on this thread. The
+/// queue must outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
+template <class F, class A1, class A2, class A3, class A4, class A5>
+class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
+  static constexpr int kArity =
+      detail::LongestAccepted<F, detail::kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
+  using tArgs = detail::tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
+
+  // The member that posts, made for the arguments the callable takes.
+  template <class TArgs>
+  struct cPoster;
+  template <class... P>
+  struct cPoster<detail::cTypes<P...>> {
+    static constexpr void (cQueuedSlot::*kPost)(const P&...) = &cQueuedSlot::template Post<P...>;
+  };
+
+ public:
+  /// @brief Keeps @p callable, registers with @p queue and takes @p name as the display name.
+  cQueuedSlot(cQueue& queue, F callable, const char* name)
+      : cSlot<void, A1, A2, A3, A4, A5>(this, Method<cPoster<tArgs>::kPost>, name),
+        mp_Queue(&queue),
+        mi_Callable(std::move(callable)) {
+    static_assert(kArity >= 0,
+                  "the callable cannot be called with any prefix of the slot family's "
+                  "arguments, not even with none");
+    queue.AddSender();
+  }
+  cQueuedSlot(const cQueuedSlot&) = delete;
+  cQueuedSlot& operator=(const cQueuedSlot&) = delete;
+
+  /// @brief Drops the pending deliveries, waits for a running one, and leaves the queue.
+  ~cQueuedSlot() {
+    mp_Queue->Cancel(this);
+    mp_Queue->RemoveSender();
+  }
+
+ private:
+  template <class... P>
+  void Post(const P&... args) {
+    if constexpr (kArity >= 0) {
+      mp_Queue->Post(this, mi_Callable, args...);
+    }
+  }
+
+  cQueue* mp_Queue;
+  F mi_Callable;
+};
+#pragma GCC diagnostic pop
+
+/// @brief Makes a queued slot of the family void, A1..A5 that posts to @p queue and whose
+/// deliveries call @p callable: `auto progress = event::MakeQueuedSlot<int>(queue, [&](int done)
+/// { ... }, "Progress");`.
+template <class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg, class F>
+cQueuedSlot<std::decay_t<F>, A1, A2, A3, A4, A5> MakeQueuedSlot(cQueue& queue, F&& callable,
+                                                                const char* name) {
+  return cQueuedSlot<std::decay_t<F>, A1, A2, A3, A4, A5>(queue, std::forward<F>(callable), name);
+}
+
+}  // namespace event
+
+#endif

@@ -1,0 +1,180 @@
+// Queued slots: calls carried from the senders' threads to the queue's, in each sender's order,
+// exactly once, with the slot's gate on the sender's side; and a slot's destruction, which drops
+// its pending deliveries and waits for a running one.
+#include "event/queued_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "counting_new.h"
+#include "event/signal.h"
+#include "test_support.h"
+
+namespace {
+
+using tNames = std::vector<std::string>;
+
+TEST(QueuedSlot, CarriesEveryEmissionOfSeveralSenderThreadsOnceInEachSendersOrder) {
+  constexpr int kSenders = 4;
+  constexpr int kEmissions = 2000;
+  event::cQueue queue(64);
+  std::array<std::vector<int>, kSenders> received;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      // Signal and slot belong to this thread; the deliveries run on the test's.
+      event::cSignal<void, int, int> signal("Work");
+      auto report = event::MakeQueuedSlot<int, int>(
+          queue, [&received](int from, int value) { received[from].push_back(value); }, "Report");
+      signal.Connect(&report, true);
+      for (int value = 0; value < kEmissions; ++value) {
+        signal.Invoke(sender, value);
+      }
+      ++finished;
+      // The slot may go only when its deliveries have run: destroying it would drop them.
+      while (queue.GetPending() != 0) {
+        std::this_thread::yield();
+      }
+    });
+  }
+  while (finished < kSenders || queue.GetPending() != 0) {
+    queue.Wait(10);
+    queue.Drain();
+  }
+  for (std::thread& sender : senders) {
+    sender.join();
+  }
+  for (const std::vector<int>& values : received) {
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kEmissions));
+    for (int value = 0; value < kEmissions; ++value) {
+      EXPECT_EQ(values[static_cast<std::size_t>(value)], value);
+    }
+  }
+}
+
+// Keeps a count of its live copies.
+struct cCounted {
+  explicit cCounted(int& live) : mp_Live(&live) { ++*mp_Live; }
+  cCounted(const cCounted& other) : mp_Live(other.mp_Live) { ++*mp_Live; }
+  cCounted& operator=(const cCounted&) = delete;
+  ~cCounted() { --*mp_Live; }
+  int* mp_Live;
+};
+
+TEST(QueuedSlot, TheGateRunsOnTheSendersSideAndOnlyItsArityPosts) {
+  test::cFakeClock clock;
+  event::cQueue queue(8);
+  std::vector<std::string> log;
+  auto slot = event::MakeQueuedSlot<int, std::string>(
+      queue, [&log](int value) { log.push_back(std::to_string(value)); }, "Short");
+  slot.Invoke(1, "ignored");  // the callable takes one argument: a call with two posts nothing
+  slot.Invoke(2);
+  slot.SetBlocked(true);
+  slot.Invoke(3);
+  slot.SetBlocked(false);
+  slot.SetTimeout(100);
+  clock.Set(1'000);
+  slot.Invoke(4);
+  clock.Set(1'050);
+  slot.Invoke(5);
+  EXPECT_EQ(queue.GetPending(), 2U);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (tNames{"2", "4"}));
+}
+
+TEST(QueuedSlot, DestroyingTheSlotDropsItsPendingDeliveriesAndTheirArguments) {
+  int live = 0;
+  int called = 0;
+  event::cQueue queue(1);  // the second post overflows to the heap
+  {
+    const cCounted argument(live);
+    auto slot = event::MakeQueuedSlot<cCounted>(
+        queue, [&called](const cCounted&) { ++called; }, "Dropped");
+    slot.Invoke(argument);
+    slot.Invoke(argument);
+    EXPECT_EQ(queue.GetPending(), 2U);
+  }
+  EXPECT_EQ(queue.GetPending(), 0U);
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(queue.Drain(), 0U);
+  EXPECT_EQ(called, 0);
+}
+
+TEST(QueuedSlot, DestructionOnTheSendersThreadWaitsForTheRunningDelivery) {
+  event::cQueue queue(4);
+  std::atomic<bool> running{false};
+  std::atomic<bool> finished{false};
+  bool finishedWhenDestroyed = false;
+  std::thread sender([&] {
+    auto slot = std::make_unique<test::cBox<event::cQueuedSlot<std::function<void(int)>, int>>>(
+        queue,
+        [&](int) {
+          running = true;
+          // The destructor drops the second delivery before it waits for this one.
+          while (queue.GetPending() != 0) {
+            std::this_thread::yield();
+          }
+          finished = true;
+        },
+        "Slow");
+    slot->Value.Invoke(1);
+    slot->Value.Invoke(2);
+    while (!running) {
+      std::this_thread::yield();
+    }
+    slot.reset();
+    finishedWhenDestroyed = finished;
+  });
+  while (queue.GetPending() < 2) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(queue.Drain(), 1U);
+  sender.join();
+  EXPECT_TRUE(finishedWhenDestroyed);
+}
+
+TEST(QueuedSlot, ADeliveryMayDestroyItsOwnSlotOnAThreadThatOwnsBoth) {
+  event::cQueue queue(4);
+  std::vector<int> log;
+  std::optional<test::cBox<event::cQueuedSlot<std::function<void(int)>, int>>> slot;
+  slot.emplace(
+      queue,
+      [&](int value) {
+        log.push_back(value);
+        slot.reset();
+      },
+      "SelfDestroying");
+  slot->Value.Invoke(1);
+  slot->Value.Invoke(2);
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, std::vector<int>{1});
+  EXPECT_EQ(queue.GetPending(), 0U);
+}
+
+TEST(QueuedSlot, PostingThroughTheSlotAllocatesNothingWhileACellIsFree) {
+  event::cQueue queue(8);
+  std::array<char, 16> received{};
+  event::cSignal<void, std::array<char, 16>> signal("Bytes");
+  auto slot = event::MakeQueuedSlot<std::array<char, 16>>(
+      queue, [&received](const std::array<char, 16>& bytes) { received = bytes; }, "Copy");
+  signal.Connect(&slot, true);
+  std::array<char, 16> bytes{};
+  bytes[15] = 'z';
+  test::gAllocations = 0;
+  for (int i = 0; i < 8; ++i) {
+    signal.Invoke(bytes);
+  }
+  EXPECT_EQ(test::gAllocations, 0);
+  EXPECT_EQ(queue.Drain(), 8U);
+  EXPECT_EQ(received[15], 'z');
+}
+
+}  // namespace
