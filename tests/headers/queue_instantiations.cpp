@@ -1,7 +1,8 @@
-// Instantiates every operation of the queue and the owner record, for the compilers' warnings and
-// clang-tidy. It only has to compile.
+// Instantiates every operation of the queue, a queued slot and the owner record, for the compilers'
+// warnings and clang-tidy. It only has to compile.
 #include <string>
 
+#include "event/event.h"
 #include "event/queue.h"
 #include "event/thread_owner.h"
 
@@ -35,6 +36,14 @@ int InstantiateQueue() {
 #endif
   char text[event::kMisuseTextBytes];
   ran += event::FormatEndpointMisuse(text, sizeof text, false, "Slot") ? 1 : 0;
+  {
+    event::cSignal<void, int, std::string> signal("Signal");
+    auto slot = event::MakeQueuedSlot<int, std::string>(
+        queue, [&target](int number, const std::string& text) { target(number, text); }, "Queued");
+    signal.Connect(&slot, true);
+    signal.Invoke(3, "queued");
+    ran += queue.Drain();
+  }
   const event::tMisuseHandler previous = event::SetMisuseHandler(nullptr);
   event::SetMisuseHandler(previous);
   return static_cast<int>(ran) + (pending ? 1 : 0) + target.Calls;
