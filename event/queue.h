@@ -19,23 +19,34 @@
 
 namespace event {
 
+namespace detail {
+inline std::atomic<unsigned> gNextLane{0};
+
+// Spreads the posting threads over a queue's lanes: each thread takes the next number once.
+inline unsigned ThreadLane() noexcept {
+  thread_local const unsigned lane = gNextLane.fetch_add(1, std::memory_order_relaxed);
+  return lane;
+}
+}  // namespace detail
+
 /// @brief A mailbox of deliveries: any thread posts, the owner thread drains.
 ///
 /// A delivery is a callable and a copy of its arguments, posted on behalf of a sender (a queued
 /// slot) and run later by `Drain` on the owner's thread, in post order. The storage of
 /// `capacity` cells is allocated once, in the constructor; a post that finds every cell taken
 /// goes to a heap overflow list instead, so a post never waits for the draining thread and
-/// never drops a delivery. No user code runs under the queue's lock: arguments are copied,
-/// called and destroyed outside it, so a destructor or a callable may post again. A queue is
+/// never drops a delivery. No user code runs under the queue's locks: arguments are copied,
+/// called and destroyed outside them, so a destructor or a callable may post again. A queue is
 /// neither copyable nor movable, and it does not own its senders or their callables; senders
 /// register for as long as they may post, and destroying the queue before they are gone calls
 /// the misuse handler, in every build.
 ///
-/// A post takes the lock once. `Drain` takes it once to detach every pending delivery and once
-/// to give the cells back; in between, it and `Cancel` claim each cell by one atomic exchange
-/// of its state.
-// The padding that the analyzer reports keeps what posts change and what the drain changes on
-// separate cache lines.
+/// Posting threads spread over a few lanes, each with its own lock, pending list and free
+/// cells, so that they seldom meet; one shared counter numbers the posts, and `Drain` merges
+/// the lanes by number. `Drain` and `Cancel` meet under a lock of their own and claim each cell
+/// by one atomic exchange of its state.
+// The padding that the analyzer reports keeps each lane, and what the drain changes, on cache
+// lines of their own.
 // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 class cQueue {
  public:
@@ -46,8 +57,10 @@ class cQueue {
   explicit cQueue(std::size_t capacity)
       : mi_Cells(std::make_unique<cCell[]>(capacity)), mi_Capacity(capacity) {
     for (std::size_t i = capacity; i > 0; --i) {
-      mi_Cells[i - 1].mp_Next = mp_Free;
-      mp_Free = &mi_Cells[i - 1];
+      cCell& cell = mi_Cells[i - 1];
+      cell.Lane = static_cast<unsigned char>((i - 1) % kLanes);
+      cLane& lane = mi_Lanes[cell.Lane];
+      cell.mp_Next = std::exchange(lane.mp_Free, &cell);
     }
   }
   cQueue(const cQueue&) = delete;
@@ -56,20 +69,12 @@ class cQueue {
   /// @brief Drops every pending delivery uncalled; calls the misuse handler first when senders
   /// still refer to the queue.
   ~cQueue() {
-    std::unique_lock lock(mi_Mutex);
-    const bool referred = mi_Senders != 0;
-    cCell* pending = std::exchange(mp_Head, nullptr);
-    mp_Tail = nullptr;
-    lock.unlock();
-    if (referred) {
+    if (mi_Senders != 0) {
       detail::ReportMisuse("event: queue destroyed while queued slots still refer to it");
     }
-    for (cCell* cell = pending; cell != nullptr; cell = cell->mp_Next) {
-      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
-    }
-    lock.lock();
-    while (pending != nullptr) {
-      FreeLocked(std::exchange(pending, pending->mp_Next));
+    Discard(std::exchange(mp_Leftover, nullptr));
+    for (cLane& lane : mi_Lanes) {
+      Discard(std::exchange(lane.mp_Head, nullptr));
     }
   }
 
@@ -109,30 +114,30 @@ class cQueue {
   /// @return True when a delivery is pending.
   bool Wait(std::uint32_t milliseconds) {
     CheckOwner();
-    std::unique_lock lock(mi_Mutex);
-    if (mp_Head == nullptr && milliseconds != 0) {
-      mi_Waiting = true;
-      mi_Wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                       [this] { return mp_Head != nullptr; });
-      mi_Waiting = false;
+    if (GetPending() != 0 || milliseconds == 0) {
+      return GetPending() != 0;
     }
-    return mp_Head != nullptr;
+    std::unique_lock lock(mi_Mutex);
+    // Sequentially consistent against the post's count: either the post sees the waiter and
+    // notifies, under this lock, or the wait sees the post.
+    mi_Waiting = true;
+    mi_Wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                     [this] { return GetPending() != 0; });
+    mi_Waiting = false;
+    return GetPending() != 0;
   }
 
   /// @brief Number of deliveries posted and neither run, running nor cancelled.
   std::size_t GetPending() const {
     // Taken first: every delivery taken was posted before, so the difference never goes below
     // zero.
-    const std::size_t taken = mi_Taken;
-    return mi_Posted - taken;
+    const std::uint64_t taken = mi_Taken;
+    return static_cast<std::size_t>(mi_Posts - taken);
   }
   /// @brief Number of cells allocated by the constructor.
   std::size_t GetCapacity() const { return mi_Capacity; }
   /// @brief Number of posts since construction that found every cell taken.
-  std::size_t GetOverflowCount() const {
-    const std::lock_guard lock(mi_Mutex);
-    return mi_OverflowCount;
-  }
+  std::size_t GetOverflowCount() const { return mi_OverflowCount; }
 
   /// @brief Makes the calling thread the owner, the one that may drain and wait.
   void AdoptThread() {
@@ -142,15 +147,9 @@ class cQueue {
   }
 
   /// @brief Registers a sender that may post from now on; the queue must outlive it.
-  void AddSender() {
-    const std::lock_guard lock(mi_Mutex);
-    ++mi_Senders;
-  }
+  void AddSender() { ++mi_Senders; }
   /// @brief Withdraws a sender registered with `AddSender`.
-  void RemoveSender() {
-    const std::lock_guard lock(mi_Mutex);
-    --mi_Senders;
-  }
+  void RemoveSender() { --mi_Senders; }
 
   /// @brief Posts a call of @p target with copies of @p args, as their decayed types, on behalf
   /// of @p sender; any thread may post.
@@ -173,18 +172,23 @@ class cQueue {
       cell.mp_Target = const_cast<void*>(static_cast<const void*>(&target));
       cell.mp_Run = &Run<TTarget, tArguments>;
     };
-    std::unique_lock lock(mi_Mutex);
-    cCell* cell = mp_Free;
+    const auto laneIndex = static_cast<unsigned char>(detail::ThreadLane() % kLanes);
+    cLane& lane = mi_Lanes[laneIndex];
+    std::unique_lock lock(lane.Mutex);
+    cCell* cell = lane.mp_Free;
     if (cell != nullptr) {
-      mp_Free = cell->mp_Next;
+      lane.mp_Free = cell->mp_Next;
       // Copies that run no user code are made under the lock: one lock per post.
       if constexpr (trivial) {
         fill(*cell);
-        Publish(cell, lock);
+        Publish(lane, laneIndex, cell, lock);
         return;
       }
     }
     lock.unlock();
+    if (cell == nullptr) {
+      cell = TakeFromOtherLanes();
+    }
     if (cell == nullptr) {
       cell = new cCell;
       cell->IsOverflow = true;
@@ -192,7 +196,7 @@ class cQueue {
     cCellHold hold(*this, cell);
     fill(*cell);
     lock.lock();
-    Publish(hold.Release(), lock);
+    Publish(lane, laneIndex, hold.Release(), lock);
   }
 
   /// @brief Drops every pending delivery of @p sender: their arguments are destroyed and their
@@ -202,26 +206,20 @@ class cQueue {
   /// unless called from that very thread.
   void Cancel(const void* sender) {
     cCell* dropped = nullptr;
-    std::unique_lock lock(mi_Mutex);
-    cCell* kept = nullptr;
-    for (cCell** link = &mp_Head; *link != nullptr;) {
-      cCell* const cell = *link;
-      if (cell->mp_Sender != sender) {
-        kept = cell;
-        link = &cell->mp_Next;
-        continue;
-      }
-      *link = cell->mp_Next;
-      mi_PendingOverflow -= cell->IsOverflow ? 1 : 0;
+    const auto drop = [&dropped, this](cCell* cell) {
       cell->mp_NextDropped = std::exchange(dropped, cell);
       ++mi_Taken;
+    };
+    std::unique_lock lock(mi_Mutex);
+    for (cLane& lane : mi_Lanes) {
+      const std::lock_guard laneLock(lane.Mutex);
+      lane.mp_Tail = Unlink(lane.mp_Head, sender, drop);
     }
-    mp_Tail = kept;
+    Unlink(mp_Leftover, sender, drop);
     for (cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
       auto expected = kPending;
       if (cell->mp_Sender == sender && cell->State.compare_exchange_strong(expected, kClaimed)) {
-        cell->mp_NextDropped = std::exchange(dropped, cell);
-        ++mi_Taken;
+        drop(cell);
         ++mi_BatchClaims;
       }
     }
@@ -241,7 +239,7 @@ class cQueue {
       if (cell->State == kClaimed) {
         cell->State = kDiscarded;
       } else {
-        FreeLocked(cell);
+        Free(cell);
       }
     }
   }
@@ -249,10 +247,12 @@ class cQueue {
  private:
   using tRun = void (*)(void* target, void* arguments, bool call);
 
-  // Where a cell stands. A pending cell is in the pending list or in the batch of the running
-  // `Drain`; a batch's cell that `Cancel` takes is claimed while its arguments are destroyed,
-  // then discarded (the drain gives it back) or, when the batch ended first, orphaned (`Cancel`
-  // gives it back).
+  static constexpr unsigned kLanes = 8;
+
+  // Where a cell stands. A pending cell is in a lane's list, in the leftovers of a throwing
+  // delivery or in the batch of the running `Drain`; a batch's cell that `Cancel` takes is
+  // claimed while its arguments are destroyed, then discarded (the drain gives it back) or,
+  // when the batch ended first, orphaned (`Cancel` gives it back).
   enum eState : unsigned char { kPending, kRunning, kDone, kClaimed, kDiscarded, kOrphaned };
 
   // One delivery, on two whole cache lines: the arguments, then the rest.
@@ -263,8 +263,19 @@ class cQueue {
     const void* mp_Sender = nullptr;
     void* mp_Target = nullptr;
     tRun mp_Run = nullptr;
+    std::uint64_t Number = 0;
     std::atomic<eState> State{kPending};
+    unsigned char Lane = 0;  // where the cell goes back: the lane it was last posted through
     bool IsOverflow = false;
+  };
+
+  // The posts of the threads that share a lane, in post order, and the lane's free cells.
+  struct alignas(64) cLane {
+    std::mutex Mutex;
+    cCell* mp_Free = nullptr;
+    cCell* mp_Head = nullptr;
+    cCell* mp_Tail = nullptr;
+    std::atomic<bool> HasPosts{false};  // lets a drain pass an empty lane without its lock
   };
 
   // Destroys the arguments on every way out of a delivery, a throwing target included.
@@ -311,35 +322,50 @@ class cQueue {
     cCell& mi_Cell;
   };
 
-  // The deliveries of one `Drain`: every pending one, detached under the lock when it begins
-  // and given back under the lock when it ends, however it ends.
+  // The deliveries of one `Drain`: the leftovers of a throwing delivery, then every post
+  // numbered before the drain began, taken from the lanes and merged by number under the
+  // drain's lock; given back when the drain ends, however it ends.
   class cBatch {
    public:
-    // Called under the lock.
-    explicit cBatch(cQueue& queue)
-        : mi_Queue(queue),
-          mp_First(std::exchange(queue.mp_Head, nullptr)),
-          mp_Last(std::exchange(queue.mp_Tail, nullptr)),
-          mi_Overflow(std::exchange(queue.mi_PendingOverflow, 0)) {
-      mi_Queue.mp_Batch = mp_First;
-      mi_Queue.mi_Draining = true;
-      mi_Queue.mp_DrainThread = detail::CurrentThread();
+    // Called under the drain's lock.
+    explicit cBatch(cQueue& queue) : mi_Queue(queue) {
+      cCell* taken[kLanes] = {};
+      unsigned lists = queue.TakePosted(taken, queue.mi_Posts);
+      cCell** last = &mp_First;
+      for (*last = std::exchange(queue.mp_Leftover, nullptr); *last != nullptr;) {
+        last = &(*last)->mp_Next;
+      }
+      // A single lane's list is in post order already.
+      while (lists > 1) {
+        unsigned earliest = 0;
+        for (unsigned i = 1; i < lists; ++i) {
+          earliest = taken[i]->Number < taken[earliest]->Number ? i : earliest;
+        }
+        cCell* const cell = taken[earliest];
+        *last = cell;
+        last = &cell->mp_Next;
+        taken[earliest] = cell->mp_Next;
+        if (taken[earliest] == nullptr) {
+          taken[earliest] = taken[--lists];
+        }
+      }
+      *last = lists == 1 ? taken[0] : nullptr;
+      queue.mp_Batch = mp_First;
+      queue.mi_Draining = true;
+      queue.mp_DrainThread = detail::CurrentThread();
     }
     cBatch(const cBatch&) = delete;
     cBatch& operator=(const cBatch&) = delete;
     ~cBatch() {
-      const std::lock_guard lock(mi_Queue.mi_Mutex);
+      std::unique_lock lock(mi_Queue.mi_Mutex);
       mi_Queue.mp_Batch = nullptr;
       mi_Queue.mi_Draining = false;
       const bool claimed = std::exchange(mi_Queue.mi_BatchClaims, 0) != 0;
-      if (mp_First == nullptr) {
-        return;
-      }
-      // The common end: every cell ran and came from the storage, so the batch is a ready-made
-      // free list.
-      if (mi_Complete && !claimed && mi_Overflow == 0) {
-        mp_Last->mp_Next = mi_Queue.mp_Free;
-        mi_Queue.mp_Free = mp_First;
+      if (mi_Complete && !claimed) {
+        // The common end: every cell ran and no `Cancel` holds one, so they are the drain's
+        // alone.
+        lock.unlock();
+        mi_Queue.FreeAll(mp_First);
         return;
       }
       GiveBack();
@@ -350,40 +376,27 @@ class cQueue {
 
    private:
     // Frees what ran or was discarded, leaves the cells still claimed to their `Cancel`, and
-    // puts the deliveries that a throwing one left pending back at the front, in order.
+    // keeps the deliveries that a throwing one left pending for the next drain, in order.
     void GiveBack() {
-      cCell* kept = nullptr;
-      cCell* keptLast = nullptr;
-      std::size_t keptOverflow = 0;
+      cCell** kept = &mi_Queue.mp_Leftover;
       for (cCell* cell = mp_First; cell != nullptr;) {
         cCell* const next = cell->mp_Next;
         const eState state = cell->State;
         if (state == kPending) {
-          (keptLast != nullptr ? keptLast->mp_Next : kept) = cell;
-          keptLast = cell;
-          keptOverflow += cell->IsOverflow ? 1 : 0;
+          *kept = cell;
+          kept = &cell->mp_Next;
         } else if (state == kClaimed) {
           cell->State = kOrphaned;
         } else {
-          mi_Queue.FreeLocked(cell);
+          mi_Queue.Free(cell);
         }
         cell = next;
       }
-      if (kept == nullptr) {
-        return;
-      }
-      keptLast->mp_Next = mi_Queue.mp_Head;
-      if (mi_Queue.mp_Head == nullptr) {
-        mi_Queue.mp_Tail = keptLast;
-      }
-      mi_Queue.mp_Head = kept;
-      mi_Queue.mi_PendingOverflow += keptOverflow;
+      *kept = nullptr;
     }
 
     cQueue& mi_Queue;
-    cCell* mp_First;
-    cCell* mp_Last;
-    std::size_t mi_Overflow;
+    cCell* mp_First = nullptr;
     bool mi_Complete = false;
   };
 
@@ -395,8 +408,7 @@ class cQueue {
     cCellHold& operator=(const cCellHold&) = delete;
     ~cCellHold() {
       if (mp_Cell != nullptr) {
-        const std::lock_guard lock(mi_Queue.mi_Mutex);
-        mi_Queue.FreeLocked(mp_Cell);
+        mi_Queue.Free(mp_Cell);
       }
     }
     cCell* Release() { return std::exchange(mp_Cell, nullptr); }
@@ -412,32 +424,140 @@ class cQueue {
 #endif
   }
 
-  // Appends a filled cell to the pending list and wakes a waiting `Wait`; unlocks @p lock.
-  void Publish(cCell* cell, std::unique_lock<std::mutex>& lock) {
+  // Numbers a filled cell, appends it to @p lane and wakes a waiting `Wait`; unlocks @p lock.
+  void Publish(cLane& lane, unsigned char laneIndex, cCell* cell,
+               std::unique_lock<std::mutex>& lock) {
     cell->mp_Next = nullptr;
+    cell->Lane = laneIndex;
     cell->State.store(kPending, std::memory_order_relaxed);
-    (mp_Tail != nullptr ? mp_Tail->mp_Next : mp_Head) = cell;
-    mp_Tail = cell;
-    mi_Posted.store(mi_Posted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    mi_OverflowCount += cell->IsOverflow ? 1 : 0;
-    mi_PendingOverflow += cell->IsOverflow ? 1 : 0;
-    const bool wake = mi_Waiting;
+    // Numbered under the lane's lock, so that each lane's list is in number order and a drain
+    // that locks the lane after reading the count finds every post numbered below it.
+    // The flag comes first: a drain that reads the count with this post in it sees the flag.
+    lane.HasPosts.store(true, std::memory_order_relaxed);
+    cell->Number = mi_Posts++;
+    (lane.mp_Tail != nullptr ? lane.mp_Tail->mp_Next : lane.mp_Head) = cell;
+    lane.mp_Tail = cell;
+    // Read before the unlock: from then on the drain may run the delivery and free the cell.
+    const bool overflow = cell->IsOverflow;
     lock.unlock();
-    if (wake) {
+    if (overflow) {
+      ++mi_OverflowCount;
+    }
+    if (mi_Waiting) {
+      const std::lock_guard drainLock(mi_Mutex);
       mi_Wake.notify_one();
     }
   }
 
-  void FreeLocked(cCell* cell) {
-    if (cell->IsOverflow) {
-      delete cell;
-      return;
+  // Detaches the posts numbered before @p end of every lane that has some into @p lists. Each
+  // lane's list is taken whole under its lock, and the posts numbered later, made after the
+  // drain began, are put back at its front; the walk between runs without the lock.
+  // @return How many lists it detached.
+  unsigned TakePosted(cCell* (&lists)[kLanes], std::uint64_t end) {
+    unsigned count = 0;
+    for (cLane& lane : mi_Lanes) {
+      if (!lane.HasPosts.load(std::memory_order_relaxed)) {
+        continue;
+      }
+      cCell* first = nullptr;
+      {
+        const std::lock_guard lock(lane.Mutex);
+        first = std::exchange(lane.mp_Head, nullptr);
+        lane.mp_Tail = nullptr;
+        lane.HasPosts.store(false, std::memory_order_relaxed);
+      }
+      cCell** cut = &first;
+      while (*cut != nullptr && (*cut)->Number < end) {
+        cut = &(*cut)->mp_Next;
+      }
+      if (cCell* const later = std::exchange(*cut, nullptr); later != nullptr) {
+        cCell* laterLast = later;
+        while (laterLast->mp_Next != nullptr) {
+          laterLast = laterLast->mp_Next;
+        }
+        const std::lock_guard lock(lane.Mutex);
+        laterLast->mp_Next = std::exchange(lane.mp_Head, later);
+        lane.mp_Tail = laterLast->mp_Next == nullptr ? laterLast : lane.mp_Tail;
+        lane.HasPosts.store(true, std::memory_order_relaxed);
+      }
+      if (first != nullptr) {
+        lists[count++] = first;
+      }
     }
-    cell->mp_Next = mp_Free;
-    mp_Free = cell;
+    return count;
   }
 
-  // True while a delivery of @p sender runs; called under the lock.
+  // A free cell of another lane, or null when every lane's cells are taken.
+  cCell* TakeFromOtherLanes() {
+    for (cLane& lane : mi_Lanes) {
+      const std::lock_guard lock(lane.Mutex);
+      if (lane.mp_Free != nullptr) {
+        return std::exchange(lane.mp_Free, lane.mp_Free->mp_Next);
+      }
+    }
+    return nullptr;
+  }
+
+  // Unlinks the cells of @p sender from the list at @p head, hands each to @p drop and
+  // returns the list's last kept cell.
+  template <class TDrop>
+  static cCell* Unlink(cCell*& head, const void* sender, const TDrop& drop) {
+    cCell* kept = nullptr;
+    for (cCell** link = &head; *link != nullptr;) {
+      cCell* const cell = *link;
+      if (cell->mp_Sender != sender) {
+        kept = cell;
+        link = &cell->mp_Next;
+        continue;
+      }
+      *link = cell->mp_Next;
+      drop(cell);
+    }
+    return kept;
+  }
+
+  // Gives back a list of cells linked by `mp_Next`: runs of cells of one lane are spliced
+  // whole, and each lane is locked once.
+  void FreeAll(cCell* list) {
+    cCell* first[kLanes] = {};
+    cCell* last[kLanes] = {};
+    while (list != nullptr) {
+      cCell* const cell = std::exchange(list, list->mp_Next);
+      if (cell->IsOverflow) {
+        delete cell;
+        continue;
+      }
+      cCell* end = cell;
+      while (list != nullptr && !list->IsOverflow && list->Lane == cell->Lane) {
+        end = std::exchange(list, list->mp_Next);
+      }
+      end->mp_Next = std::exchange(first[cell->Lane], cell);
+      last[cell->Lane] = end->mp_Next == nullptr ? end : last[cell->Lane];
+    }
+    for (unsigned i = 0; i < kLanes; ++i) {
+      if (first[i] != nullptr) {
+        const std::lock_guard lock(mi_Lanes[i].Mutex);
+        last[i]->mp_Next = std::exchange(mi_Lanes[i].mp_Free, first[i]);
+      }
+    }
+  }
+
+  void Free(cCell* cell) {
+    cell->mp_Next = nullptr;
+    FreeAll(cell);
+  }
+
+  // Destroys the pending deliveries of a list uncalled and gives their cells back.
+  void Discard(cCell* list) {
+    for (cCell* cell = list; cell != nullptr; cell = cell->mp_Next) {
+      if (cell->State == kPending) {
+        cell->mp_Run(cell->mp_Target, cell->Arguments, false);
+      }
+    }
+    FreeAll(list);
+  }
+
+  // True while a delivery of @p sender runs; called under the drain's lock.
   bool IsRunning(const void* sender) const {
     for (const cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
       if (cell->mp_Sender == sender && cell->State == kRunning) {
@@ -447,27 +567,24 @@ class cQueue {
     return false;
   }
 
-  // What every post changes, on one cache line; posts are counted under the lock and read
-  // without it.
-  alignas(64) mutable std::mutex mi_Mutex;
-  cCell* mp_Free = nullptr;
-  cCell* mp_Head = nullptr;
-  cCell* mp_Tail = nullptr;
-  std::atomic<std::size_t> mi_Posted{0};
-  std::size_t mi_PendingOverflow = 0;
-  std::size_t mi_OverflowCount = 0;
-  bool mi_Waiting = false;
-  // What the drain changes for each delivery, on a line of its own.
-  alignas(64) std::atomic<std::size_t> mi_Taken{0};
+  cLane mi_Lanes[kLanes];
+  // Posts since construction: the number of the next one.
+  alignas(64) std::atomic<std::uint64_t> mi_Posts{0};
+  std::atomic<bool> mi_Waiting{false};
+  // What the drain changes for each delivery.
+  alignas(64) std::atomic<std::uint64_t> mi_Taken{0};
   std::atomic<int> mi_CancelWaiters{0};
+  std::mutex mi_Mutex;
   std::condition_variable mi_Wake;
   std::condition_variable mi_Idle;
   std::unique_ptr<cCell[]> mi_Cells;
   std::size_t mi_Capacity;
+  cCell* mp_Leftover = nullptr;
   cCell* mp_Batch = nullptr;
   const void* mp_DrainThread = nullptr;
   std::size_t mi_BatchClaims = 0;
-  std::size_t mi_Senders = 0;
+  std::atomic<std::size_t> mi_OverflowCount{0};
+  std::atomic<std::size_t> mi_Senders{0};
   bool mi_Draining = false;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;

@@ -79,6 +79,35 @@ TEST(Queue, DeliversEveryPostOfSeveralProducersOnceInEachProducersOrder) {
   }
 }
 
+TEST(Queue, KeepsTheOrderOfPostsThatFollowEachOtherOnDifferentThreads) {
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 4;
+  std::vector<int> log;
+  event::cQueue queue(4);
+  const cAppend append{log};
+  // Each thread posts once its turn comes, then hands the turn on: every post happens before
+  // the next one, each from another thread than the one before.
+  std::vector<std::promise<void>> turns(kThreads * kRounds + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int post = round * kThreads + t;
+        turns[static_cast<std::size_t>(post)].get_future().wait();
+        queue.Post(&queue, append, post);
+        turns[static_cast<std::size_t>(post) + 1].set_value();
+      }
+    });
+  }
+  turns[0].set_value();
+  turns.back().get_future().wait();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(queue.Drain(), std::size_t{kThreads * kRounds});
+  EXPECT_EQ(log, Range(0, kThreads * kRounds));
+}
+
 TEST(Queue, KeepsThePostOrderAcrossCellsAndOverflowAndLeavesLatePostsForTheNextDrain) {
   std::vector<int> log;
   event::cQueue queue(3);
