@@ -4,7 +4,7 @@
 Every figure is the median of the run's repetitions, and every ratio compares two figures of
 the same run, since absolute times on a shared machine mean little.
 
-Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--compile TABLE.md]
+Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--compile TABLE.md] [--queue QUEUE.json]
 """
 
 import argparse
@@ -162,7 +162,7 @@ def TimeoutTable(results):
     return lines
 
 
-def Targets(results):
+def Targets(results, queue):
     lines = ["| case | against | target | measured | met |", "|---|---|---|---|---|"]
     verdicts = []
     for label, case, size, peers, *peer_case in FASTER:
@@ -194,6 +194,9 @@ def Targets(results):
         lines.append("| connect scaling, creation-order destruction | itself at N = 10 | "
                      f"at most 1.5x per connection at N = 10000 | {growth:.2f}x | "
                      f"{'yes' if growth <= 1.5 else 'no'} |")
+    queue_lines, queue_verdicts = QueueTargets(queue)
+    lines += queue_lines
+    verdicts += queue_verdicts
     lines += ["", f"{sum(verdicts)} of {len(verdicts)} targets met."]
     return lines
 
@@ -248,6 +251,80 @@ def Plot(results, path):
     figure.savefig(path, dpi=100)
 
 
+def LoadQueue(path):
+    """Medians of queue_bench by (mailbox, producers, capacity): seconds per round and allocations
+    per post."""
+    if path is None:
+        return {}
+    with open(path, encoding="utf-8") as file:
+        data = json.load(file)
+    rows = {}
+    for bench in data["benchmarks"]:
+        if bench.get("run_type") == "aggregate" and bench.get("aggregate_name") != "median":
+            continue
+        parts = bench.get("run_name", bench["name"]).split("/")
+        key = (parts[1], int(parts[2]), int(parts[3]))
+        rows[key] = (bench["real_time"] * UNIT_NS[bench.get("time_unit", "ns")],
+                     bench.get("allocs_per_post", 0.0))
+    return rows
+
+
+QUEUE_BASELINE = "std_pop_one"
+QUEUE_MAILBOXES = [
+    ("event", "`cQueue`, room for every post of a round"),
+    ("event_small", "`cQueue` of 256 cells, which overflows"),
+    ("std_pop_one", "mutex + condition variable + deque of std::function, one call per lock"),
+    ("std_swap_all", "the same, swapping the whole deque out per drain"),
+]
+
+
+def QueueTargets(queue):
+    lines, verdicts = [], []
+    for producers in (1, 4):
+        ours = queue.get(("event", producers, 0))
+        base = queue.get((QUEUE_BASELINE, producers, 0))
+        if ours is None or base is None:
+            continue
+        ratio = base[0] / ours[0]
+        verdicts += [ratio >= 1.5, ours[1] == 0]
+        lines.append(f"| queue, {producers} producer{'s' if producers > 1 else ''} | the usual "
+                     f"mutex + condition variable + deque | 1.50x its posts per second | "
+                     f"{ratio:.2f}x | {'yes' if ratio >= 1.5 else 'no'} |")
+        lines.append(f"| queue, {producers} producer{'s' if producers > 1 else ''}, while it has "
+                     f"room | allocations per post | 0 | {ours[1]:.2f} | "
+                     f"{'yes' if ours[1] == 0 else 'no'} |")
+    return lines, verdicts
+
+
+def QueueSection(queue):
+    if not queue:
+        return []
+    lines = ["", "## Queue", "",
+             "Posts and deliveries per second through one mailbox, from 1 and 4 producer threads "
+             "into one draining thread, each post a 16-byte argument (`bench/queue_bench.cpp`, "
+             "its own program, run on several CPUs). In brackets: the mailbox's throughput over "
+             "the usual hand-written one.", "",
+             "| mailbox | 1 producer, M posts/s | 4 producers, M posts/s | allocations per post "
+             "(1 / 4) |", "|---|---|---|---|"]
+    for mailbox, label in QUEUE_MAILBOXES:
+        cells, allocations = [], []
+        for producers in (1, 4):
+            capacity = 256 if mailbox == "event_small" else 0
+            row = queue.get((mailbox, producers, capacity))
+            base = queue.get((QUEUE_BASELINE, producers, 0))
+            if row is None:
+                cells.append("-")
+                allocations.append("-")
+                continue
+            cell = f"{producers * 4096 / row[0] * 1e3:.1f}"
+            if mailbox != QUEUE_BASELINE and base:
+                cell += f" ({base[0] / row[0]:.2f}x)"
+            cells.append(cell)
+            allocations.append(f"{row[1]:.2f}")
+        lines.append(f"| {label} | {cells[0]} | {cells[1]} | {' / '.join(allocations)} |")
+    return lines
+
+
 def CompileSection(table):
     """The compile-time table that bench/compile_time.py wrote, under its own heading."""
     if table is None:
@@ -257,7 +334,7 @@ def CompileSection(table):
             table.rstrip("\n")]
 
 
-def Page(context, results, command, run, plot, profile, compile_table):
+def Page(context, results, command, run, plot, profile, compile_table, queue):
     reps = context.get("num_cpus")
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
@@ -267,7 +344,7 @@ def Page(context, results, command, run, plot, profile, compile_table):
              f"Made by `{command}`, which ran:", "", "```sh", run, "```", "",
              f"Run of {context.get('date', '?')} on a machine with {reps} CPUs at "
              f"{context.get('mhz_per_cpu', '?')} MHz; g++ -O2 (preset `bench`).", "",
-             "## Targets", ""] + Targets(results) + (
+             "## Targets", ""] + Targets(results, queue) + (
                  ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
                  if profile else []) + [
              "", "## Emission", "",
@@ -312,7 +389,8 @@ def Page(context, results, command, run, plot, profile, compile_table):
              "", "## The gate's timeout", "",
              "This library alone: a signal whose timeout is off against one whose timeout is on, "
              "with clocks that move past the timeout at every read, so every emission does its "
-             "whole work.", ""] + TimeoutTable(results) + CompileSection(compile_table)
+             "whole work.", ""] + TimeoutTable(results) + QueueSection(queue) + CompileSection(
+                 compile_table)
     return "\n".join(lines) + "\n"
 
 
@@ -323,6 +401,7 @@ def main():
     parser.add_argument("plot")
     parser.add_argument("--command", default="./bench/run.sh")
     parser.add_argument("--run", default="")
+    parser.add_argument("--queue", default=None, help="the JSON of a run of queue_bench")
     parser.add_argument("--compile", default=None,
                         help="the Markdown table of bench/compile_time.py, added to the page")
     args = parser.parse_args()
@@ -339,7 +418,7 @@ def main():
         profile = None
     with open(args.page, "w", encoding="utf-8") as page:
         page.write(Page(context, results, args.command.strip(), args.run, plot, profile,
-                        compile_table))
+                        compile_table, LoadQueue(args.queue)))
 
 
 if __name__ == "__main__":
