@@ -232,9 +232,15 @@ class cEventBase {
   // without thread checks.
   void CheckThread() const {
 #if EVENT_THREAD_CHECKS
-    mi_Owner.CheckEndpoint(IsSignal != 0, Name);
+    if (!mi_Owner.IsCurrent()) {
+      ReportThread();
+    }
 #endif
   }
+#if EVENT_THREAD_CHECKS
+  // Out of the way of the calls that check: it formats and reports, which only misuse needs.
+  EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
+#endif
 
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
