@@ -89,9 +89,21 @@ class cProbeSlot final : public tSlot<R> {
   cProbeTarget<R> mi_Target;
 };
 
+// What a slot class's own Invoke does: it logs, then calls the library's Invoke and adds 1000
+// to its result. Signals must reach it, so they may not take the sealed path to the handler.
+// Nothing of the slot is touched after the library's Invoke: the handler may destroy it.
+template <class R, class... P>
+R CallReplaced(const cProbeTarget<R>& target, tSlot<R>& slot, P... args) {
+  target.Driver->Trace(TraceOverride(target.Serial));
+  if constexpr (std::is_void_v<R>) {
+    slot.tSlot<R>::Invoke(args...);
+  } else {
+    return slot.tSlot<R>::Invoke(args...) + 1000;
+  }
+}
+
 // A final slot bound to its own handler, as above, that replaces the Invoke of sizeof...(I)
-// arguments: it logs, then calls the library's Invoke and adds 1000 to its result. Signals
-// must reach this override, so they may not take the sealed path to the handler.
+// arguments.
 template <class R, class TIndices>
 class cOverrideSlot;
 template <class R, std::size_t... I>
@@ -107,18 +119,40 @@ class cOverrideSlot<R, std::index_sequence<I...>> final : public tSlot<R> {
   }
 
   using tSlot<R>::Invoke;
-  // Nothing of this slot is touched after the library's Invoke: the handler may destroy it.
-  R Invoke(tInt<I>... args) override {
-    mi_Target.Driver->Trace(TraceOverride(mi_Target.Serial));
-    if constexpr (std::is_void_v<R>) {
-      tSlot<R>::Invoke(args...);
-    } else {
-      return tSlot<R>::Invoke(args...) + 1000;
-    }
-  }
+  R Invoke(tInt<I>... args) override { return CallReplaced(mi_Target, *this, args...); }
 
  private:
   cProbeTarget<R> mi_Target;
+};
+
+// A slot bound to its own handler whose class is not final, so that a subclass may replace an
+// Invoke.
+template <class R>
+class cOpenSlot : public tSlot<R> {
+ public:
+  template <class THandler>
+  cOpenSlot(const cProbeTarget<R>& target, THandler handler)
+      : tSlot<R>(this, handler, kNames[target.Create->Name]), mi_Target(target) {}
+
+  template <std::size_t... J>
+  R On(tInt<J>... args) {
+    return mi_Target.template Run<J...>(args...);
+  }
+
+ protected:
+  cProbeTarget<R> mi_Target;
+};
+
+// The final subclass of cOpenSlot that replaces the Invoke of sizeof...(I) arguments.
+template <class R, class TIndices>
+class cSubclassOverrideSlot;
+template <class R, std::size_t... I>
+class cSubclassOverrideSlot<R, std::index_sequence<I...>> final : public cOpenSlot<R> {
+ public:
+  using cOpenSlot<R>::cOpenSlot;
+
+  using tSlot<R>::Invoke;
+  R Invoke(tInt<I>... args) override { return CallReplaced(this->mi_Target, *this, args...); }
 };
 
 // The free-function handler of the slot at place kPlace; it finds the slot's record there.
@@ -401,6 +435,13 @@ class cDriver {
         Choose<5>(op.Extra, [&](auto overridden) {
           using tOverride = cOverrideSlot<R, std::make_index_sequence<decltype(overridden)::value>>;
           Own(place, [&] { return tOverride(target, &tOverride::template On<I...>); });
+        });
+        break;
+      case eKind::SubclassOverrideSlot:
+        Choose<5>(op.Extra, [&](auto overridden) {
+          using tOverride =
+              cSubclassOverrideSlot<R, std::make_index_sequence<decltype(overridden)::value>>;
+          Own(place, [&] { return tOverride(target, &cOpenSlot<R>::template On<I...>); });
         });
         break;
       case eKind::FunctionSlot:

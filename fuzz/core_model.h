@@ -221,11 +221,11 @@ class cModel {
     return link != mi_LinkMade.end() && link->second < before;
   }
 
-  // An Invoke of an endpoint: an OverrideSlot's own Invoke of its arity logs, calls the
-  // library's and adds 1000; every other goes straight to the gate.
+  // An Invoke of an endpoint: a slot class's own Invoke of its arity logs, calls the library's
+  // and adds 1000; every other goes straight to the gate.
   int Call(int serial, int count, const int* args) {
     const cOp& create = *Endpoints[serial].Create;
-    if (create.Kind != eKind::OverrideSlot || create.Extra != count) {
+    if (!ReplacesInvoke(create.Kind) || create.Extra != count) {
       return Gate(serial, count, args);
     }
     mp_Trace->push_back(TraceOverride(serial));

@@ -48,8 +48,16 @@ enum class eKind : std::uint8_t {
   CallableSlot,         // a function object with state, kept inside the slot (event::MakeSlot)
   LambdaSlot,           // a capturing generic lambda that accepts only the created arity
   OverrideSlot,         // bound to itself like Slot, and replaces the Invoke of one arity
+  // bound to a member of its own class, which is not final; a final subclass replaces the
+  // Invoke of one arity
+  SubclassOverrideSlot,
   Count
 };
+
+// True for the kinds whose class replaces the Invoke of the arity in the Create's Extra.
+inline bool ReplacesInvoke(eKind kind) {
+  return kind == eKind::OverrideSlot || kind == eKind::SubclassOverrideSlot;
+}
 
 // True for the kinds that make a signal or a bound, and so valid, slot.
 inline bool IsValidKind(eKind kind) {
@@ -89,8 +97,8 @@ struct cOp {
   int Name = 0;
   int Arity = 0;  // the handler's arity for Create, the argument count for Invoke
   int Value = 0;  // a slot's result, a blocked result, a combiner's initial result, or 0 and 1
-  // A combiner's limit, a describe parameter, a clock step or the arity of an OverrideSlot's
-  // own Invoke.
+  // A combiner's limit, a describe parameter, a clock step or the arity of the Invoke that a
+  // slot's class replaces.
   int Extra = 0;
   std::uint32_t Milliseconds = 0;
   bool AtEnd = true;
@@ -153,7 +161,7 @@ class cScriptReader {
         op.Name = Byte() % kNameCount;
         op.Arity = Byte() % 6;
         op.Value = Signed();
-        if (op.Kind == eKind::OverrideSlot) {
+        if (ReplacesInvoke(op.Kind)) {
           op.Extra = Byte() % 6;
         }
         op.Actions = ReadActions(depth);
@@ -403,7 +411,7 @@ inline std::string OpText(const cOp& op) {
       field("name", op.Name);
       field("arity", op.Arity);
       field("result", op.Value);
-      if (op.Kind == eKind::OverrideSlot) {
+      if (ReplacesInvoke(op.Kind)) {
         field("override", op.Extra);
       }
       break;

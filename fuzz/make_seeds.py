@@ -10,7 +10,7 @@ chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
 (SIGNAL, SLOT, NO_OBJECT, NO_MEMBER, METHOD, FUNCTION, FREE, NO_FUNCTION, CALLABLE,
- LAMBDA, OVERRIDE) = range(11)
+ LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE) = range(12)
 DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT, FUNCTION_SUM, FUNCTION_EVEN = range(8)
 NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
 NULL_PEER = 8
@@ -29,8 +29,9 @@ def action_list(actions):
 
 def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False, overridden=0):
     """nested: an action's own Create, which carries no actions; overridden: the arity of the
-    Invoke that an OVERRIDE slot replaces."""
-    head = [0, place, kind, name, arity, s8(result)] + ([overridden] if kind == OVERRIDE else [])
+    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces."""
+    replaces = kind in (OVERRIDE, SUBCLASS_OVERRIDE)
+    head = [0, place, kind, name, arity, s8(result)] + ([overridden] if replaces else [])
     return head if nested else head + action_list(actions)
 
 
@@ -228,7 +229,7 @@ SEEDS = {
            for place, kind, arity, overridden, actions in (
                (1, OVERRIDE, 1, 1, [invoke(1, 2)]), (2, OVERRIDE, 1, 2, []),
                (3, OVERRIDE, 0, 0, []), (4, OVERRIDE, 3, 3, []), (5, OVERRIDE, 5, 5, []),
-               (6, OVERRIDE, 2, 4, []), (7, SLOT, 1, 0, []))], [])
+               (6, SUBCLASS_OVERRIDE, 2, 4, []), (7, SUBCLASS_OVERRIDE, 1, 1, []))], [])
     + [invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3), invoke(0, 1, 2, 3, 4),
        invoke(0, 1, 2, 3, 4, 5), invoke(1, 5), invoke(3), invoke(2, 1, 2), blocked_result(1, 9),
        set_blocked(1), invoke(0, 1), invoke(1, 1), disconnect(0, 3), invoke(0)],
