@@ -57,27 +57,102 @@ int Probe(cDriver<R>& driver, int serial, const cOp& create, const int* args, in
   return result;
 }
 
+// What a slot class bound to itself keeps for its probe.
+template <class R>
+struct cProbeTarget {
+  template <std::size_t... I>
+  R Run(tInt<I>... args) const {
+    const int list[] = {args..., 0};
+    return static_cast<R>(Probe(*Driver, Serial, *Create, list, sizeof...(I)));
+  }
+
+  cDriver<R>* Driver;
+  int Serial;
+  const cOp* Create;
+};
+
 // A slot whose handler is one of its own member functions, by pointer or named at compile time.
+// The class is final and keeps every Invoke, so a signal calls it on the sealed path.
 template <class R>
 class cProbeSlot final : public tSlot<R> {
  public:
   template <class THandler>
-  cProbeSlot(cDriver<R>& driver, int serial, const cOp& create, bool bound, THandler handler)
-      : tSlot<R>(bound ? this : nullptr, handler, kNames[create.Name]),
-        mp_Driver(&driver),
-        mi_Serial(serial),
-        mp_Create(&create) {}
+  cProbeSlot(const cProbeTarget<R>& target, bool bound, THandler handler)
+      : tSlot<R>(bound ? this : nullptr, handler, kNames[target.Create->Name]), mi_Target(target) {}
 
   template <std::size_t... I>
   R On(tInt<I>... args) {
-    const int list[] = {args..., 0};
-    return static_cast<R>(Probe(*mp_Driver, mi_Serial, *mp_Create, list, sizeof...(I)));
+    return mi_Target.template Run<I...>(args...);
   }
 
  private:
-  cDriver<R>* mp_Driver;
-  int mi_Serial;
-  const cOp* mp_Create;
+  cProbeTarget<R> mi_Target;
+};
+
+// What a slot class's own Invoke does: it logs, then calls the library's Invoke and adds 1000
+// to its result. Signals must reach it, so they may not take the sealed path to the handler.
+// Nothing of the slot is touched after the library's Invoke: the handler may destroy it.
+template <class R, class... P>
+R CallReplaced(const cProbeTarget<R>& target, tSlot<R>& slot, P... args) {
+  target.Driver->Trace(TraceOverride(target.Serial));
+  if constexpr (std::is_void_v<R>) {
+    slot.tSlot<R>::Invoke(args...);
+  } else {
+    return slot.tSlot<R>::Invoke(args...) + 1000;
+  }
+}
+
+// A final slot bound to its own handler, as above, that replaces the Invoke of sizeof...(I)
+// arguments.
+template <class R, class TIndices>
+class cOverrideSlot;
+template <class R, std::size_t... I>
+class cOverrideSlot<R, std::index_sequence<I...>> final : public tSlot<R> {
+ public:
+  template <class THandler>
+  cOverrideSlot(const cProbeTarget<R>& target, THandler handler)
+      : tSlot<R>(this, handler, kNames[target.Create->Name]), mi_Target(target) {}
+
+  template <std::size_t... J>
+  R On(tInt<J>... args) {
+    return mi_Target.template Run<J...>(args...);
+  }
+
+  using tSlot<R>::Invoke;
+  R Invoke(tInt<I>... args) override { return CallReplaced(mi_Target, *this, args...); }
+
+ private:
+  cProbeTarget<R> mi_Target;
+};
+
+// A slot bound to its own handler whose class is not final, so that a subclass may replace an
+// Invoke.
+template <class R>
+class cOpenSlot : public tSlot<R> {
+ public:
+  template <class THandler>
+  cOpenSlot(const cProbeTarget<R>& target, THandler handler)
+      : tSlot<R>(this, handler, kNames[target.Create->Name]), mi_Target(target) {}
+
+  template <std::size_t... J>
+  R On(tInt<J>... args) {
+    return mi_Target.template Run<J...>(args...);
+  }
+
+ protected:
+  cProbeTarget<R> mi_Target;
+};
+
+// The final subclass of cOpenSlot that replaces the Invoke of sizeof...(I) arguments.
+template <class R, class TIndices>
+class cSubclassOverrideSlot;
+template <class R, std::size_t... I>
+class cSubclassOverrideSlot<R, std::index_sequence<I...>> final : public cOpenSlot<R> {
+ public:
+  using cOpenSlot<R>::cOpenSlot;
+
+  using tSlot<R>::Invoke;
+  R Invoke(tInt<I>... args) override { return CallReplaced(this->mi_Target, *this, args...); }
 };
 
 // The free-function handler of the slot at place kPlace; it finds the slot's record there.
@@ -139,6 +214,7 @@ class cDriver {
     cProbeSignal<R>* Signal = nullptr;
     void* Box = nullptr;              // what owns the endpoint
     void (*Delete)(void*) = nullptr;  // deletes the box through its own class
+    int Guards = 0;                   // guards open on the endpoint
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -190,6 +266,29 @@ class cDriver {
     } else {
       Places[op.Place].Endpoint->SetTimeout(op.Milliseconds, op.Value);
     }
+  }
+  void SetBlocked(int /*serial*/, const cOp& op) {
+    Places[op.Place].Endpoint->SetBlocked(op.Value != 0);
+  }
+  void SetBlockedResult(int /*serial*/, const cOp& op) {
+    if constexpr (!std::is_void_v<R>) {
+      Places[op.Place].Endpoint->SetBlockedResult(op.Value);
+    }
+  }
+  bool IsGuarded(int serial) const {
+    return std::any_of(std::begin(Places), std::end(Places), [serial](const cPlace& place) {
+      return place.Serial == serial && place.Guards > 0;
+    });
+  }
+  // The place keeps its endpoint while the guard is open: Apply destroys no guarded endpoint.
+  void Guard(int /*serial*/, const cOp& op) {
+    cPlace& place = Places[op.Place];
+    ++place.Guards;
+    {
+      const event::cBlockGuard guard(*place.Endpoint);
+      RunActions(op.Actions);
+    }
+    --place.Guards;
   }
   void SetCombiner(int /*serial*/, const cOp& op) {
     if constexpr (!std::is_void_v<R>) {
@@ -318,21 +417,31 @@ class cDriver {
     const int serial = place.Serial;
     const char* const name = kNames[op.Name];
     const tCall call{this, serial, &op};
+    const cProbeTarget<R> target{this, serial, &op};
     switch (op.Kind) {
       case eKind::Slot:
       case eKind::SlotWithoutObject:
-        Own(place, [&] {
-          return tProbe(*this, serial, op, op.Kind == eKind::Slot, &tProbe::template On<I...>);
-        });
+        Own(place,
+            [&] { return tProbe(target, op.Kind == eKind::Slot, &tProbe::template On<I...>); });
         break;
       case eKind::SlotWithoutMember:
-        Own(place, [&] {
-          return tProbe(*this, serial, op, true, static_cast<R (tProbe::*)(tInt<I>...)>(nullptr));
-        });
+        Own(place,
+            [&] { return tProbe(target, true, static_cast<R (tProbe::*)(tInt<I>...)>(nullptr)); });
         break;
       case eKind::MethodSlot:
-        Own(place, [&] {
-          return tProbe(*this, serial, op, true, event::Method<&tProbe::template On<I...>>);
+        Own(place, [&] { return tProbe(target, true, event::Method<&tProbe::template On<I...>>); });
+        break;
+      case eKind::OverrideSlot:
+        Choose<5>(op.Extra, [&](auto overridden) {
+          using tOverride = cOverrideSlot<R, std::make_index_sequence<decltype(overridden)::value>>;
+          Own(place, [&] { return tOverride(target, &tOverride::template On<I...>); });
+        });
+        break;
+      case eKind::SubclassOverrideSlot:
+        Choose<5>(op.Extra, [&](auto overridden) {
+          using tOverride =
+              cSubclassOverrideSlot<R, std::make_index_sequence<decltype(overridden)::value>>;
+          Own(place, [&] { return tOverride(target, &cOpenSlot<R>::template On<I...>); });
         });
         break;
       case eKind::FunctionSlot:
@@ -419,9 +528,15 @@ inline bool Sum(int* running, int peerResult) {
   return true;
 }
 
+inline bool Even(int* running, int peerResult) {
+  Sum(running, peerResult);
+  return *running % 2 == 0;
+}
+
 inline bool OneArg(int* /*running*/) { return true; }
 
-// Sum goes in as a plain function pointer, the others through holders.
+// Sum goes in as a plain function pointer or named at compile time, Even named at compile time,
+// the others through holders.
 template <class R>
 void cProbeSignal<R>::Combine(const cOp& setCombiner) {
   using tHolder = typename tSignal<R>::tCombiner;
@@ -434,6 +549,12 @@ void cProbeSignal<R>::Combine(const cOp& setCombiner) {
       break;
     case eCombiner::Sum:
       this->SetCombiner(&Sum, setCombiner.Value);
+      return;
+    case eCombiner::FunctionSum:
+      this->SetCombiner(event::Function<&Sum>, setCombiner.Value);
+      return;
+    case eCombiner::FunctionEven:
+      this->SetCombiner(event::Function<&Even>, setCombiner.Value);
       return;
     case eCombiner::StopAt:
       combiner = event::cMemberFunctor<cProbeSignal, bool, int*, int>(this, &cProbeSignal::StopAt);

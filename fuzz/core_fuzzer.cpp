@@ -58,7 +58,7 @@ bool SameResults(const typename cDriver<R>::cPlace& place, const cModel::cEndpoi
     return true;
   } else {
     const tEndpoint<R>& actual = *place.Endpoint;
-    return (!expected.TimeoutSet || actual.GetBlockedResult() == expected.BlockedResult) &&
+    return actual.GetBlockedResult() == expected.BlockedResult &&
            actual.GetBusyResult() == (expected.IsSignal ? 1 : 0) &&
            (place.Signal == nullptr || place.Signal->GetInitialResult() == expected.InitialResult);
   }
@@ -93,6 +93,9 @@ std::string CompareEndpoint(const cDriver<R>& driver, const typename cDriver<R>:
   }
   if (actual.GetTimeout() != expected.Timeout) {
     return who + "timeout differs from the model";
+  }
+  if (actual.IsBlocked() != expected.Blocked) {
+    return who + (expected.Blocked ? "not blocked" : "blocked") + ", unlike in the model";
   }
   if (actual.GetLastCallMs() != expected.LastCallMs) {
     return who + "last call at " + std::to_string(actual.GetLastCallMs()) + ", the model has " +

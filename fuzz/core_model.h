@@ -26,9 +26,10 @@ class cModel {
     const cOp* Create = nullptr;
     std::uint32_t Timeout = 0;
     int BlockedResult = 0;
-    bool TimeoutSet = false;
     double LastCallMs = 0.0;
     bool Busy = false;
+    bool Blocked = false;
+    int Guards = 0;  // guards open on the endpoint
     std::vector<int> Peers;
     eCombiner Combiner = eCombiner::Default;
     int InitialResult = 0;
@@ -58,8 +59,21 @@ class cModel {
   }
   void SetTimeout(int serial, const cOp& op) {
     Endpoints[serial].Timeout = op.Milliseconds;
+    SetBlockedResult(serial, op);
+  }
+  void SetBlocked(int serial, const cOp& op) { Endpoints[serial].Blocked = op.Value != 0; }
+  // A family without a result has no blocked result to set.
+  void SetBlockedResult(int serial, const cOp& op) {
     Endpoints[serial].BlockedResult = mi_HasResult ? op.Value : 0;
-    Endpoints[serial].TimeoutSet = mi_HasResult;
+  }
+  bool IsGuarded(int serial) const { return Endpoints[serial].Guards > 0; }
+  void Guard(int serial, const cOp& op) {
+    const bool was = Endpoints[serial].Blocked;
+    Endpoints[serial].Blocked = true;
+    ++Endpoints[serial].Guards;
+    RunActions(op.Actions);
+    --Endpoints[serial].Guards;
+    Endpoints[serial].Blocked = was;
   }
   // A family without a result has no combiner to set.
   void SetCombiner(int serial, const cOp& op) {
@@ -207,10 +221,26 @@ class cModel {
     return link != mi_LinkMade.end() && link->second < before;
   }
 
-  // The call gate around a slot's handler or a signal's emission. Endpoints is re-read after
-  // every call out, since a handler may create endpoints and so move the records.
+  // An Invoke of an endpoint: a slot class's own Invoke of its arity logs, calls the library's
+  // and adds 1000; every other goes straight to the gate.
   int Call(int serial, int count, const int* args) {
+    const cOp& create = *Endpoints[serial].Create;
+    if (!ReplacesInvoke(create.Kind) || create.Extra != count) {
+      return Gate(serial, count, args);
+    }
+    mp_Trace->push_back(TraceOverride(serial));
+    const int result = Gate(serial, count, args);
+    return mi_HasResult ? result + 1000 : 0;
+  }
+
+  // The call gate around a slot's handler or a signal's emission: the blocked test, the busy
+  // test, the interval test. Endpoints is re-read after every call out, since a handler may
+  // create endpoints and so move the records.
+  int Gate(int serial, int count, const int* args) {
     cEndpoint& endpoint = Endpoints[serial];
+    if (endpoint.Blocked) {
+      return endpoint.BlockedResult;
+    }
     if (endpoint.Busy) {
       return endpoint.IsSignal && mi_HasResult ? 1 : 0;
     }
@@ -277,9 +307,14 @@ class cModel {
         running = 0;
         return true;
       case eCombiner::Sum:
+      case eCombiner::FunctionSum:
         mp_Trace->push_back(TraceCombine(running, peerResult));
         running += peerResult;
         return true;
+      case eCombiner::FunctionEven:
+        mp_Trace->push_back(TraceCombine(running, peerResult));
+        running += peerResult;
+        return running % 2 == 0;
       case eCombiner::StopAt:
         mp_Trace->push_back(TraceCombine(running, peerResult));
         running += peerResult;

@@ -28,6 +28,9 @@ enum class eOp : std::uint8_t {
   Describe,
   Disconnect,
   DisconnectAll,
+  SetBlocked,
+  SetBlockedResult,
+  Guard,  // a cBlockGuard on the endpoint around the operation's own actions
   Count
 };
 
@@ -44,8 +47,17 @@ enum class eKind : std::uint8_t {
   SlotWithoutFunction,  // a null free function pointer
   CallableSlot,         // a function object with state, kept inside the slot (event::MakeSlot)
   LambdaSlot,           // a capturing generic lambda that accepts only the created arity
+  OverrideSlot,         // bound to itself like Slot, and replaces the Invoke of one arity
+  // bound to a member of its own class, which is not final; a final subclass replaces the
+  // Invoke of one arity
+  SubclassOverrideSlot,
   Count
 };
+
+// True for the kinds whose class replaces the Invoke of the arity in the Create's Extra.
+inline bool ReplacesInvoke(eKind kind) {
+  return kind == eKind::OverrideSlot || kind == eKind::SubclassOverrideSlot;
+}
 
 // True for the kinds that make a signal or a bound, and so valid, slot.
 inline bool IsValidKind(eKind kind) {
@@ -54,12 +66,14 @@ inline bool IsValidKind(eKind kind) {
 }
 
 enum class eCombiner : std::uint8_t {
-  Default,  // the signal's own DefaultCombiner, given back through SetCombiner
-  Sum,      // a free function that adds every peer result
-  StopAt,   // adds, and goes on only while the running result stays below a limit
-  Empty,    // a holder without any binding
-  OneArg,   // a free function bound for one argument only, so never the two of a combiner
-  Act,      // adds, then runs the combiner's own operations
+  Default,       // the signal's own DefaultCombiner, given back through SetCombiner
+  Sum,           // a free function that adds every peer result
+  StopAt,        // adds, and goes on only while the running result stays below a limit
+  Empty,         // a holder without any binding
+  OneArg,        // a free function bound for one argument only, so never the two of a combiner
+  Act,           // adds, then runs the combiner's own operations
+  FunctionSum,   // Sum named at compile time, event::Function
+  FunctionEven,  // adds, and goes on only while the running result is even; event::Function
   Count
 };
 
@@ -82,8 +96,10 @@ struct cOp {
   eKind Kind = eKind::Signal;
   int Name = 0;
   int Arity = 0;  // the handler's arity for Create, the argument count for Invoke
-  int Value = 0;  // a slot's result, a blocked result or a combiner's initial result
-  int Extra = 0;  // a combiner's limit, a describe parameter or a clock step
+  int Value = 0;  // a slot's result, a blocked result, a combiner's initial result, or 0 and 1
+  // A combiner's limit, a describe parameter, a clock step or the arity of the Invoke that a
+  // slot's class replaces.
+  int Extra = 0;
   std::uint32_t Milliseconds = 0;
   bool AtEnd = true;
   eCombiner Combiner = eCombiner::Default;
@@ -145,6 +161,9 @@ class cScriptReader {
         op.Name = Byte() % kNameCount;
         op.Arity = Byte() % 6;
         op.Value = Signed();
+        if (ReplacesInvoke(op.Kind)) {
+          op.Extra = Byte() % 6;
+        }
         op.Actions = ReadActions(depth);
         break;
       case eOp::Destroy:
@@ -194,6 +213,18 @@ class cScriptReader {
       case eOp::DisconnectAll:
         op.Place = Place();
         break;
+      case eOp::SetBlocked:
+        op.Place = Place();
+        op.Value = Byte() % 2;
+        break;
+      case eOp::SetBlockedResult:
+        op.Place = Place();
+        op.Value = Signed();
+        break;
+      case eOp::Guard:
+        op.Place = Place();
+        op.Actions = ReadActions(depth);
+        break;
       case eOp::Count:
         break;
     }
@@ -206,7 +237,8 @@ class cScriptReader {
 };
 
 // Runs one operation on a world, the library driver or the model; an operation on an empty
-// place does nothing.
+// place does nothing, and neither does destroying an endpoint that a guard holds, since a
+// guard must not outlive its endpoint.
 template <class TWorld>
 void Apply(TWorld& world, const cOp& op) {
   if (op.Code == eOp::Clock) {
@@ -223,7 +255,9 @@ void Apply(TWorld& world, const cOp& op) {
   }
   switch (op.Code) {
     case eOp::Destroy:
-      world.Destroy(op.Place);
+      if (!world.IsGuarded(serial)) {
+        world.Destroy(op.Place);
+      }
       break;
     case eOp::Connect:
       world.Connect(serial, op);
@@ -245,6 +279,15 @@ void Apply(TWorld& world, const cOp& op) {
       break;
     case eOp::DisconnectAll:
       world.DisconnectAll(serial, op);
+      break;
+    case eOp::SetBlocked:
+      world.SetBlocked(serial, op);
+      break;
+    case eOp::SetBlockedResult:
+      world.SetBlockedResult(serial, op);
+      break;
+    case eOp::Guard:
+      world.Guard(serial, op);
       break;
     case eOp::Create:
     case eOp::Clock:
@@ -336,6 +379,9 @@ inline std::string TraceLink(const char* what, int serial, int peer, bool answer
          (answer ? "true" : "false");
 }
 
+// A slot's own Invoke, reached before the call gate that the library's Invoke opens.
+inline std::string TraceOverride(int serial) { return "  override of #" + std::to_string(serial); }
+
 inline std::string TraceCombine(int running, int peerResult) {
   return "  combine(" + std::to_string(running) + "," + std::to_string(peerResult) + ")";
 }
@@ -350,9 +396,10 @@ inline std::string TraceDescribe(int serial, const int* size, bool answer,
 }
 
 inline std::string OpText(const cOp& op) {
-  static const char* const kOpNames[] = {"Create",     "Destroy",      "Connect",     "Invoke",
-                                         "SetTimeout", "Clock",        "SetCombiner", "Describe",
-                                         "Disconnect", "DisconnectAll"};
+  static const char* const kOpNames[] = {
+      "Create",     "Destroy",          "Connect",  "Invoke",     "SetTimeout",
+      "Clock",      "SetCombiner",      "Describe", "Disconnect", "DisconnectAll",
+      "SetBlocked", "SetBlockedResult", "Guard"};
   std::string text = kOpNames[static_cast<int>(op.Code)];
   const auto field = [&text](const char* name, long long value) {
     text += std::string(" ") + name + "=" + std::to_string(value);
@@ -364,6 +411,9 @@ inline std::string OpText(const cOp& op) {
       field("name", op.Name);
       field("arity", op.Arity);
       field("result", op.Value);
+      if (ReplacesInvoke(op.Kind)) {
+        field("override", op.Extra);
+      }
       break;
     case eOp::Destroy:
       field("place", op.Place);
@@ -403,7 +453,16 @@ inline std::string OpText(const cOp& op) {
       field("peer", op.Other);
       break;
     case eOp::DisconnectAll:
+    case eOp::Guard:
       field("place", op.Place);
+      break;
+    case eOp::SetBlocked:
+      field("place", op.Place);
+      field("blocked", op.Value);
+      break;
+    case eOp::SetBlockedResult:
+      field("place", op.Place);
+      field("result", op.Value);
       break;
     case eOp::Count:
       break;

@@ -3,14 +3,15 @@
 
 Each core seed is a script that sets up one situation that random mutation rarely builds on
 its own (slots that destroy, connect or disconnect endpoints during an emission, re-entrance,
-timeouts, combiners, every kind of handler), in the byte layout that cScriptReader reads; the
+timeouts, blocking and guards, combiners of every form and switches between them during an
+emission, every kind of handler), in the byte layout that cScriptReader reads; the
 fuzzer runs each one on a family with a result and on one without. Each key decoder seed is a byte that
 chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
 (SIGNAL, SLOT, NO_OBJECT, NO_MEMBER, METHOD, FUNCTION, FREE, NO_FUNCTION, CALLABLE,
- LAMBDA) = range(10)
-DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT = range(6)
+ LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE) = range(12)
+DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT, FUNCTION_SUM, FUNCTION_EVEN = range(8)
 NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
 NULL_PEER = 8
 
@@ -19,10 +20,19 @@ def s8(value):
     return value & 0xFF
 
 
-def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False):
-    """nested: an action's own Create, which carries no actions."""
-    head = [0, place, kind, name, arity, s8(result)]
-    return head if nested else head + [len(actions)] + sum(actions, [])
+def action_list(actions):
+    """The count byte and the actions of a Create, an acting combiner or a Guard: the reader takes
+    the count modulo 3."""
+    assert len(actions) <= 2, "at most two actions per list"
+    return [len(actions)] + sum(actions, [])
+
+
+def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False, overridden=0):
+    """nested: an action's own Create, which carries no actions; overridden: the arity of the
+    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces."""
+    replaces = kind in (OVERRIDE, SUBCLASS_OVERRIDE)
+    head = [0, place, kind, name, arity, s8(result)] + ([overridden] if replaces else [])
+    return head if nested else head + action_list(actions)
 
 
 def destroy(place):
@@ -46,7 +56,7 @@ def clock(step):
 
 
 def combiner(place, kind, initial=0, limit=0, actions=()):
-    tail = [len(actions)] + sum(actions, []) if kind == ACT else []
+    tail = action_list(actions) if kind == ACT else []
     return [6, place, kind, s8(initial), s8(limit)] + tail
 
 
@@ -60,6 +70,19 @@ def disconnect(place, peer):
 
 def disconnect_all(place):
     return [9, place]
+
+
+def set_blocked(place, blocked=True):
+    return [10, place, int(blocked)]
+
+
+def blocked_result(place, value):
+    return [11, place, s8(value)]
+
+
+def guard(place, actions=(), nested=False):
+    """nested: an action's own Guard, which carries no actions."""
+    return [12, place] + ([] if nested else action_list(actions))
 
 
 def signal_with_slots(count, arity=1, actions=None, kinds=None):
@@ -164,6 +187,52 @@ SEEDS = {
                                    kinds={1: LAMBDA, 3: FUNCTION})
     + [timeout(0, 20, 5), invoke(0, 1), invoke(0, 1), clock(40), invoke(0, 1), timeout(2, 255, 0),
        invoke(0, 1), clock(100), invoke(0, 1)],
+    # A blocked call is refused before the interval test, so it leaves the last call's time.
+    "blocking": signal_with_slots(3)
+    + [set_blocked(2), invoke(0, 1), blocked_result(2, 7), invoke(0, 1), timeout(2, 50, 9),
+       clock(20), invoke(0, 1), set_blocked(2, False), invoke(0, 1), clock(120), invoke(0, 1),
+       blocked_result(0, 5), set_blocked(0), invoke(0, 1), invoke(1, 1), set_blocked(0, False),
+       invoke(0, 1), describe(0, EXACT)],
+    # The emission that blocks its own signal runs on; a blocked call refused while busy answers
+    # the blocked result, not the busy one.
+    "block_during": [create(6, SIGNAL, name=2)]
+    + signal_with_slots(4, actions={1: [set_blocked(0), invoke(0, 2)],
+                                    2: [set_blocked(2), invoke(2, 4)],
+                                    3: [set_blocked(4), invoke(6, 1)]}, kinds={3: METHOD})
+    + [connect(6, 3), blocked_result(0, 5), blocked_result(2, 8), blocked_result(4, -3),
+       invoke(0, 1), invoke(0, 1), set_blocked(0, False), set_blocked(2, False), invoke(6, 2),
+       invoke(0, 1)],
+    "guards": signal_with_slots(2, actions={2: [guard(0, nested=True), invoke(0, 3)]})
+    + [blocked_result(0, 6), guard(0, [invoke(0, 1), guard(0, nested=True)]), invoke(0, 1),
+       guard(0, [guard(0, nested=True), invoke(0, 2)]), set_blocked(0),
+       guard(0, [set_blocked(0, False), invoke(0, 1)]), invoke(0, 1), set_blocked(0, False),
+       guard(1, [invoke(0, 1), destroy(1)]), invoke(0, 1), guard(2, [set_blocked(2, False),
+                                                                    invoke(0, 2)]), invoke(0, 1)],
+    "function_combiners": signal_with_slots(3)
+    + [combiner(0, FUNCTION_SUM, 5), invoke(0, 1), invoke(0), combiner(0, FUNCTION_EVEN, 0),
+       invoke(0, 1), invoke(0, 2), combiner(0, FUNCTION_EVEN, 1), invoke(0, 1), combiner(0, SUM, 2),
+       invoke(0, 1)],
+    # Each form of combiner set from a slot or a combiner while the other form's emission runs.
+    "combiner_forms_switched": signal_with_slots(
+        3, actions={1: [combiner(0, STOP_AT, 0, 25)], 2: [combiner(0, FUNCTION_SUM, 100)]})
+    + [combiner(0, FUNCTION_SUM, 1), invoke(0, 1), invoke(0, 1)],
+    "combiner_forms_switched_back": signal_with_slots(
+        3, actions={1: [combiner(0, FUNCTION_EVEN, 0)], 2: [combiner(0, DEFAULT, 0)]})
+    + [combiner(0, STOP_AT, 0, 100), invoke(0, 1), combiner(0, FUNCTION_SUM, 0), invoke(0, 1),
+       invoke(0, 2), combiner(0, ACT, 0, 0, [combiner(0, FUNCTION_EVEN, 3)]), invoke(0, 2),
+       invoke(0, 1)],
+    # Overrides of the handler's arity, of another one and of none; reached by signals, directly,
+    # while busy and while blocked.
+    "overrides": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + sum([[create(place, kind, name=3, arity=arity, result=place, overridden=overridden,
+                   actions=actions), connect(0, place)]
+           for place, kind, arity, overridden, actions in (
+               (1, OVERRIDE, 1, 1, [invoke(1, 2)]), (2, OVERRIDE, 1, 2, []),
+               (3, OVERRIDE, 0, 0, []), (4, OVERRIDE, 3, 3, []), (5, OVERRIDE, 5, 5, []),
+               (6, SUBCLASS_OVERRIDE, 2, 4, []), (7, SUBCLASS_OVERRIDE, 1, 1, []))], [])
+    + [invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3), invoke(0, 1, 2, 3, 4),
+       invoke(0, 1, 2, 3, 4, 5), invoke(1, 5), invoke(3), invoke(2, 1, 2), blocked_result(1, 9),
+       set_blocked(1), invoke(0, 1), invoke(1, 1), disconnect(0, 3), invoke(0)],
 }
 
 
