@@ -19,8 +19,8 @@ namespace event {
 /// when invoked.
 ///
 /// The handler may take any 0 to 5 of the family's first arguments, each as the argument's type
-/// or as a reference to it; an `Invoke` of another arity passes the call gate and returns R's
-/// zero value without calling it. A slot whose object or function is null is named
+/// or as a const reference to it; an `Invoke` of another arity passes the call gate and returns
+/// R's zero value without calling it. A slot whose object or function is null is named
 /// "Uninitialized-Slot", is not valid and cannot be connected. Neither copyable nor movable;
 /// destroying it unlinks it from every signal.
 template <class R, class A1, class A2, class A3, class A4, class A5>
@@ -217,7 +217,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
       static_assert(resultFits, "the handler's result does not convert to the slot's result type");
       static_assert(!resultFits || prefix,
                     "the handler's parameters are not a prefix of the slot family's arguments "
-                    "(each taken as the argument's type or as a reference to it)");
+                    "(each taken as the argument's type or as a const reference to it)");
       return resultFits && prefix;
     }
 
