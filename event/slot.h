@@ -205,8 +205,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
    private:
     template <class TResult, class TParams>
-    static constexpr bool kFits =
-        detail::kResultFits<TResult, R>&& detail::kIsPrefix<TParams, A1, A2, A3, A4, A5>;
+    static constexpr bool kFits = detail::HandlerFits<TResult, TParams, R, A1, A2, A3, A4, A5>();
 
     // One readable error for a handler that does not fit, before any deeper one: the binding
     // code is not instantiated then.

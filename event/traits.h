@@ -57,6 +57,13 @@ inline constexpr bool kIsPrefix = cIsPrefix<TParams, cTypes<A...>>::value;
 template <class TResult, class R>
 inline constexpr bool kResultFits = std::is_void_v<R> || std::is_convertible_v<TResult, R>;
 
+/// True when a handler of the result TResult and the parameters TParams fits the family R, A...
+template <class TResult, class TParams, class R, class... A>
+constexpr bool HandlerFits() {
+  constexpr bool resultFits = kResultFits<TResult, R>;
+  return resultFits && kIsPrefix<TParams, A...>;
+}
+
 /// The number of leading arguments of a family that are real, not the cNoArg placeholder.
 template <class... A>
 inline constexpr int kArgumentCount = 0;
