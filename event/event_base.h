@@ -228,8 +228,8 @@ class cEventBase {
     Peers.Clear();
   }
 
-  // Calls the misuse handler when the calling thread does not own this endpoint; nothing at all
-  // without thread checks.
+  /// @brief Calls the misuse handler when the calling thread does not own this endpoint; does
+  /// nothing at all without thread checks.
   void CheckThread() const {
 #if EVENT_THREAD_CHECKS
     if (!mi_Owner.IsCurrent()) {
@@ -237,11 +237,6 @@ class cEventBase {
     }
 #endif
   }
-#if EVENT_THREAD_CHECKS
-  // Out of the way of the calls that check: it formats and reports, which only misuse needs.
-  EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
-#endif
-
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
@@ -326,6 +321,11 @@ class cEventBase {
   }
 
   using tStored = detail::tStored<R>;
+
+#if EVENT_THREAD_CHECKS
+  // Out of the way of the calls that check: it formats and reports, which only misuse needs.
+  EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
+#endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
       : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}
