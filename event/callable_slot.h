@@ -25,9 +25,9 @@ namespace event {
 /// virtual call.
 template <class F, class R, class A1, class A2, class A3, class A4, class A5>
 class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
-  static constexpr int kArity =
-      detail::LongestAccepted<F, detail::kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
-  using tArgs = detail::tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
+  using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5>;
+  static constexpr int kArity = tTakes::kArity;
+  using tArgs = typename tTakes::tArgs;
 
   template <class TArgs>
   struct cResultOf;

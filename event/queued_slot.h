@@ -27,9 +27,9 @@ namespace event {
 /// queue must outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
 template <class F, class A1, class A2, class A3, class A4, class A5>
 class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
-  static constexpr int kArity =
-      detail::LongestAccepted<F, detail::kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
-  using tArgs = detail::tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
+  using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5>;
+  static constexpr int kArity = tTakes::kArity;
+  using tArgs = typename tTakes::tArgs;
 
   // The member that posts, made for the arguments the callable takes.
   template <class TArgs>

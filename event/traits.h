@@ -117,6 +117,15 @@ constexpr int LongestAccepted() {
   }
 }
 
+/// What a callable of type F takes of a family's arguments: the longest prefix it accepts (-1:
+/// none), and those argument types (none when it accepts none).
+template <class F, class A1, class A2, class A3, class A4, class A5>
+struct cTakes {
+  static constexpr int kArity =
+      LongestAccepted<F, kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
+  using tArgs = tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
+};
+
 /// The parts of a member function pointer type: its class, result and parameters.
 template <class TMember>
 struct cMemberTraits;
