@@ -64,7 +64,7 @@ class cCombining {
   void Replace(const tCombiner& combiner, R initialResult, const void* walks) {
     static_cast<TSignal&>(*this).CheckThread();
     Combiner = combiner;
-    mi_Combine = Combiner.template ResolveTrampoline<R*, R>();
+    mi_Combine = Combiner.template Resolve<R*, R>();
     mi_DefaultCombining = false;
     mp_Walks = walks;
     InitialResult = initialResult;
@@ -78,7 +78,7 @@ class cCombining {
       return true;
     }
     R* running = &result;
-    return tCombiner::template CallTrampoline<R*, R>(mi_Combine, running, peerResult);
+    return tCombiner::template Call<R*, R>(mi_Combine, running, peerResult);
   }
 
   tCombiner Combiner;

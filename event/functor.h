@@ -94,35 +94,36 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     }
   }
 
-  /// @brief What an invocation with one number of arguments calls: the record that the S, M and
-  /// V tests pick, copied out so that a holder that no longer changes is called without testing
-  /// its records again.
+  /// @brief What an invocation with the arguments of the types P calls: the record that the S,
+  /// M and V tests pick, in that order, copied out as a trampoline that takes the object, the
+  /// stored bytes and the arguments, so that a holder that no longer changes is called with one
+  /// indirect call and without testing its records again.
   ///
-  /// It refers to the member-function bytes inside the holder, so it stays right only while the
-  /// holder lives on unchanged.
+  /// It refers to the bytes inside the holder, so it stays right only while the holder lives on
+  /// unchanged. A 'V' record's object is adjusted here: the adjustment depends only on the object.
   struct cResolved {
     /// 'S', 'M' or 'V', the record found; 0 when none answers and a call yields R's zero value.
     char Kind = 0;
-    std::int32_t Arity = 0;            ///< The number of arguments it was resolved for.
-    void (*Function)() = nullptr;      ///< The free function, or the member record's trampoline.
-    void* Object = nullptr;            ///< The object as bound, before any adjustment.
-    void* (*Adjust)(void*) = nullptr;  ///< The 'V' record's adjustment of Object.
-    const unsigned char* Pointer = nullptr;  ///< The member-function bytes inside the holder.
+    std::int32_t Arity = 0;                  ///< The number of arguments it was resolved for.
+    void (*Function)() = nullptr;            ///< The trampoline; null when no record answers.
+    void* Object = nullptr;                  ///< The object the trampoline gets, adjusted for 'V'.
+    const unsigned char* Pointer = nullptr;  ///< The function's bytes inside the holder.
   };
 
-  /// @brief Finds what an invocation with @p arity arguments calls, by the tests the call
-  /// operators make, in the same order.
-  cResolved Resolve(std::int32_t arity) const {
+  /// @brief Finds what an invocation with the arguments of the types P calls.
+  template <class... P>
+  cResolved Resolve() const {
+    constexpr auto arity = static_cast<std::int32_t>(sizeof...(P));
     cResolved resolved;
     resolved.Arity = arity;
-    if (IsBound('S', arity) && this->SBinding.Call != nullptr) {
-      // Called like a member record: the trampoline reads the function from the record.
-      resolved.Kind = 'M';
-      resolved.Function = this->SBinding.Call;
-      resolved.Pointer = reinterpret_cast<const unsigned char*>(&this->SBinding.Function);
-    } else if (IsBound('S', arity)) {
+    if (IsBound('S', arity)) {
+      // The trampoline reads the function from the record; a function whose own signature is
+      // not exactly R(P...) has a trampoline of its own there.
       resolved.Kind = 'S';
-      resolved.Function = this->SBinding.Function;
+      resolved.Function = this->SBinding.Call != nullptr
+                              ? this->SBinding.Call
+                              : reinterpret_cast<void (*)()>(&CallFree<tFreeFunction<P...>, P...>);
+      resolved.Pointer = reinterpret_cast<const unsigned char*>(&this->SBinding.Function);
     } else if (IsBound('M', arity)) {
       resolved.Kind = 'M';
       resolved.Function = this->MBinding.MemberFunction.Call;
@@ -131,61 +132,24 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     } else if (IsBound('V', arity)) {
       resolved.Kind = 'V';
       resolved.Function = VBinding.MemberFunction.Call;
-      resolved.Object = VBinding.Object;
-      resolved.Adjust = VBinding.Adjust;
+      resolved.Object = VBinding.Adjust(VBinding.Object);
       resolved.Pointer = VBinding.MemberFunction.Pointer;
     }
     return resolved;
   }
 
-  /// @brief What an invocation with the arguments of the types P calls, always in the form of a
-  /// trampoline taking the object, the stored bytes and the arguments, so that a caller makes
-  /// one indirect call without looking at the kind of the record.
-  ///
-  /// A 'V' record's object is adjusted once, here: the adjustment depends only on the object.
-  template <class... P>
-  cResolved ResolveTrampoline() const {
-    cResolved resolved = Resolve(static_cast<std::int32_t>(sizeof...(P)));
-    if (resolved.Kind == 'S') {
-      resolved.Function = reinterpret_cast<void (*)()>(&CallFree<tFreeFunction<P...>, P...>);
-      resolved.Pointer = reinterpret_cast<const unsigned char*>(&this->SBinding.Function);
-    } else if (resolved.Kind == 'V') {
-      resolved.Object = resolved.Adjust(resolved.Object);
-      resolved.Adjust = nullptr;
-    }
-    resolved.Kind = resolved.Function != nullptr ? 'M' : 0;
-    return resolved;
-  }
-
-  /// @brief Calls a resolved trampoline with @p args; R's zero value when there is none.
-  template <class... P>
-  static R CallTrampoline(const cResolved& resolved, const P&... args) {
-    if (resolved.Function == nullptr) {
-      return R();
-    }
-    return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(resolved.Object, resolved.Pointer,
-                                                                  args...);
-  }
-
-  /// @brief Calls what @p resolved found with the arguments @p args of the types P, which must
-  /// be the first `resolved.Arity` of A1 to A5; returns R's zero value when it found nothing.
+  /// @brief Calls what @p resolved found with @p args, of the types P it was resolved for;
+  /// returns R's zero value when it found nothing.
   ///
   /// The arguments are handed on by reference: a callable that takes one by value gets the only
   /// copy, one that takes a const reference none.
   template <class... P>
   static R Call(const cResolved& resolved, const P&... args) {
-    switch (resolved.Kind) {
-      case 'S':
-        return reinterpret_cast<tFreeFunction<P...>>(resolved.Function)(args...);
-      case 'M':
-        return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(resolved.Object,
-                                                                      resolved.Pointer, args...);
-      case 'V':
-        return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(
-            resolved.Adjust(resolved.Object), resolved.Pointer, args...);
-      default:
-        return R();
+    if (resolved.Function == nullptr) {
+      return R();
     }
+    return reinterpret_cast<tTrampoline<P...>>(resolved.Function)(resolved.Object, resolved.Pointer,
+                                                                  args...);
   }
 
   /// @brief Calls the binding of arity 0; returns R's zero value when there is none.
@@ -289,7 +253,7 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
 
   template <class... P>
   R Dispatch(const P&... args) const {
-    return Call<P...>(Resolve(static_cast<std::int32_t>(sizeof...(P))), args...);
+    return Call<P...>(Resolve<P...>(), args...);
   }
 };
 

@@ -40,7 +40,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
     if constexpr (!std::is_void_v<R>) {
       this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-      this->mi_Combine = this->Combiner.template ResolveTrampoline<R*, R>();
+      this->mi_Combine = this->Combiner.template Resolve<R*, R>();
     }
   }
 
@@ -112,12 +112,13 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
   // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
-  // virtual call and without a copy of the arguments.
+  // virtual call and without a copy of the arguments. Arities past the family's own arguments
+  // always take the virtual call, which keeps every unit from compiling a slot's gate into them.
   template <class... P>
   static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
     if constexpr (static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>) {
-      return peer.Invoke(args...);
+      return slot.Invoke(args...);
     } else {
       return slot.mi_Sealed ? slot.Deliver(args...) : slot.Invoke(args...);
     }

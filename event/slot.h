@@ -151,7 +151,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
       return R();
     }
-    return tHandler::template CallTrampoline<P...>(resolved, args...);
+    return tHandler::template Call<P...>(resolved, args...);
   }
 
   // The handler, bound where it lives: building a binding object and copying it in would cost
@@ -224,7 +224,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     template <class TClass, class TObject, class TMember, class... P>
     void BindMember(TObject* object, TMember member, detail::cTypes<P...> /*family*/) {
       this->template BindObjectMember<TClass, P...>(object, member);
-      mi_Resolved = this->template ResolveTrampoline<P...>();
+      mi_Resolved = this->template Resolve<P...>();
     }
 
     template <class TFunction, class... P>
@@ -234,7 +234,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
       } else {
         this->template BindFreeThrough<TFunction, P...>(function);
       }
-      mi_Resolved = this->template ResolveTrampoline<P...>();
+      mi_Resolved = this->template Resolve<P...>();
     }
 
     template <auto M, class TClass, class... P>
@@ -245,7 +245,6 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
     template <auto F, class... P>
     void UseFunction(detail::cTypes<P...> /*family*/) {
-      mi_Resolved.Kind = 'M';
       mi_Resolved.Function =
           reinterpret_cast<void (*)()>(&tHandler::template CallFunction<F, P...>);
     }
