@@ -45,17 +45,19 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   /// @brief Emits with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override { return Run(a1, a2, a3, a4, a5); }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
+    return Run<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5);
+  }
   /// @brief Emits with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Run(a1, a2, a3, a4); }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Run<A1, A2, A3, A4>(a1, a2, a3, a4); }
   /// @brief Emits with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) override { return Run(a1, a2, a3); }
+  R Invoke(A1 a1, A2 a2, A3 a3) override { return Run<A1, A2, A3>(a1, a2, a3); }
   /// @brief Emits with two arguments.
-  R Invoke(A1 a1, A2 a2) override { return Run(a1, a2); }
+  R Invoke(A1 a1, A2 a2) override { return Run<A1, A2>(a1, a2); }
   /// @brief Emits with one argument.
-  R Invoke(A1 a1) override { return Run(a1); }
+  R Invoke(A1 a1) override { return Run<A1>(a1); }
   /// @brief Emits without arguments.
-  R Invoke() override { return Run(); }
+  R Invoke() override { return Run<>(); }
 
  private:
   static detail::tStored<R> DefaultBusyResult() {
@@ -72,12 +74,12 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   R Run(const P&... args) {
     return this->Gate([&](tFrame& frame) {
       if constexpr (std::is_void_v<R>) {
-        return Emit(frame, nullptr, args...);
+        return Emit<P...>(frame, nullptr, args...);
       } else {
         if (this->mp_Walks != nullptr) {
           return Pick<P...>(*static_cast<const cWalks*>(this->mp_Walks))(*this, frame, args...);
         }
-        return Emit(
+        return Emit<P...>(
             frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
             args...);
       }
@@ -86,17 +88,17 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
   // call nothing of this signal is touched once the frame says it was destroyed.
-  template <class TCombine, class... P>
+  template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
     if constexpr (std::is_void_v<R>) {
       while (frame.Next < frame.End && !frame.Destroyed) {
-        Call(*this->Peers[frame.Next++], args...);
+        Call<P...>(*this->Peers[frame.Next++], args...);
       }
     } else {
       R result = this->InitialResult;
       while (frame.Next < frame.End) {
-        R peerResult = Call(*this->Peers[frame.Next++], args...);
+        R peerResult = Call<P...>(*this->Peers[frame.Next++], args...);
         if (frame.Destroyed) {
           return result;
         }
@@ -120,7 +122,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     if constexpr (static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>) {
       return slot.Invoke(args...);
     } else {
-      return slot.mi_Sealed ? slot.Deliver(args...) : slot.Invoke(args...);
+      return slot.mi_Sealed ? slot.template Deliver<P...>(args...) : slot.Invoke(args...);
     }
   }
 
@@ -140,7 +142,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <auto F, class... P>
   static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
     const void* const walks = signal.mp_Walks;
-    return signal.Emit(
+    return signal.template Emit<P...>(
         frame,
         [&signal, walks](R& result, R& peerResult) {
           return signal.mp_Walks == walks ? F(&result, peerResult)

@@ -36,10 +36,17 @@ using tStored = std::conditional_t<std::is_void_v<R>, cNoResult, R>;
 template <class... T>
 struct cTypes {};
 
-/// True when a handler's parameter P receives a family argument A: as A itself, or as a
-/// reference to a const A, which the slot binds to what it received.
+/// The value type of a family argument A: A without its reference and its const.
+template <class A>
+using tValue = std::remove_cv_t<std::remove_reference_t<A>>;
+
+/// True when a handler's parameter P receives a family argument A: as A itself, as a reference
+/// to a const value of it, which the slot binds to what it received, or as a copy of the value.
+/// A family argument that is a reference to a non-const value is thus seen by a handler that
+/// takes it so, and changes made there reach the caller and the later slots.
 template <class P, class A>
-inline constexpr bool kReceives = std::is_same_v<P, A> || std::is_same_v<P, const A&>;
+inline constexpr bool kReceives =
+    std::is_same_v<P, A> || std::is_same_v<P, const tValue<A>&> || std::is_same_v<P, tValue<A>>;
 
 template <class TParams, class TArgs>
 struct cIsPrefix : std::false_type {};
