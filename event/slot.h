@@ -18,10 +18,11 @@ namespace event {
 /// @brief A slot: calls its handler, a member function bound to an object or a free function,
 /// when invoked.
 ///
-/// The handler may take any 0 to 5 of the family's first arguments, each as the argument's type
-/// or as a const reference to it; an `Invoke` of another arity passes the call gate and returns
-/// R's zero value without calling it. A slot whose object or function is null is named
-/// "Uninitialized-Slot", is not valid and cannot be connected. Neither copyable nor movable;
+/// The handler may take any 0 to 5 of the family's first arguments, each as the argument's type,
+/// as a const reference to it or by value; an `Invoke` of another arity passes the call gate and
+/// returns R's zero value without calling it. A slot whose object or function is null is named
+/// "Uninitialized-Slot", is not valid and cannot be connected; a valid slot given a null name is
+/// named "", as a signal is. Neither copyable nor movable;
 /// destroying it unlinks it from every signal.
 template <class R, class A1, class A2, class A3, class A4, class A5>
 class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
@@ -78,17 +79,19 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   bool IsValid() override { return mi_Bound; }
 
   /// @brief Runs the handler with five arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override { return Deliver(a1, a2, a3, a4, a5); }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4, A5 a5) override {
+    return Deliver<A1, A2, A3, A4, A5>(a1, a2, a3, a4, a5);
+  }
   /// @brief Runs the handler with four arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Deliver(a1, a2, a3, a4); }
+  R Invoke(A1 a1, A2 a2, A3 a3, A4 a4) override { return Deliver<A1, A2, A3, A4>(a1, a2, a3, a4); }
   /// @brief Runs the handler with three arguments.
-  R Invoke(A1 a1, A2 a2, A3 a3) override { return Deliver(a1, a2, a3); }
+  R Invoke(A1 a1, A2 a2, A3 a3) override { return Deliver<A1, A2, A3>(a1, a2, a3); }
   /// @brief Runs the handler with two arguments.
-  R Invoke(A1 a1, A2 a2) override { return Deliver(a1, a2); }
+  R Invoke(A1 a1, A2 a2) override { return Deliver<A1, A2>(a1, a2); }
   /// @brief Runs the handler with one argument.
-  R Invoke(A1 a1) override { return Deliver(a1); }
+  R Invoke(A1 a1) override { return Deliver<A1>(a1); }
   /// @brief Runs the handler without arguments.
-  R Invoke() override { return Deliver(); }
+  R Invoke() override { return Deliver<>(); }
 
   /// @brief The holder of the handler.
   const tHandler& GetHandler() const { return Handler; }
@@ -138,8 +141,8 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
   void Bind(const char* name) {
     mi_Bound = Handler.IsBound();
-    if (mi_Bound && name != nullptr) {
-      this->Name = name;
+    if (mi_Bound) {
+      this->Name = name != nullptr ? name : "";
     }
   }
 
@@ -216,7 +219,8 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
       static_assert(resultFits, "the handler's result does not convert to the slot's result type");
       static_assert(!resultFits || prefix,
                     "the handler's parameters are not a prefix of the slot family's arguments "
-                    "(each taken as the argument's type or as a const reference to it)");
+                    "(each taken as the argument's type, as a const reference to it or by "
+                    "value)");
       return resultFits && prefix;
     }
 
