@@ -60,6 +60,12 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
                   "arguments, not even with none");
     static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
   }
+  cCallableSlot(const cCallableSlot&) = delete;
+  cCallableSlot& operator=(const cCallableSlot&) = delete;
+
+  /// @brief Unlinks the slot before its callable is destroyed: whatever the callable's
+  /// destruction does, a capture that emits a signal say, no signal reaches the callable then.
+  ~cCallableSlot() { this->DisconnectAll(); }
 
  private:
   template <class... P>
