@@ -100,8 +100,14 @@ class cEventBase {
   /// change nothing. An existing link keeps its place.
   /// @return True when the two are linked on return.
   bool Connect(cEventBase* peer, bool atEnd) {
-    if (peer == nullptr || peer == this || peer->IsSignal == IsSignal || !peer->IsValid() ||
-        !IsValid()) {
+    if (peer == nullptr || peer == this) {
+      return false;
+    }
+    // Before anything of either side is read: a pair that turns out to be refused or linked
+    // already was still used from this thread.
+    CheckThread();
+    peer->CheckThread();
+    if (peer->IsSignal == IsSignal || !peer->IsValid() || !IsValid()) {
       return false;
     }
     // Links are symmetric, so the shorter list answers for both.
@@ -110,8 +116,6 @@ class cEventBase {
     if (mineIsShorter ? IsConnected(peer, position) : peer->IsConnected(this, position)) {
       return true;
     }
-    CheckThread();
-    peer->CheckThread();
     if (!peer->Peers.Reserve(atEnd) || !Peers.Reserve(atEnd)) {
       return false;
     }
@@ -128,14 +132,14 @@ class cEventBase {
     if (peer == nullptr) {
       return false;
     }
+    CheckThread();
+    peer->CheckThread();
     const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
     cEventBase& shorter = mineIsShorter ? *this : *peer;
     std::size_t position = 0;
     if (!shorter.IsConnected(mineIsShorter ? peer : this, position)) {
       return false;
     }
-    CheckThread();
-    peer->CheckThread();
     shorter.ErasePeerAt(position);
     (mineIsShorter ? *peer : *this).RemovePeer(&shorter);
     return true;

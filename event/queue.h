@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "misuse.h"
+#include "thread_id.h"
 #include "thread_owner.h"
 
 namespace event {
@@ -581,7 +582,7 @@ class cQueue {
   std::size_t mi_Capacity;
   cCell* mp_Leftover = nullptr;
   cCell* mp_Batch = nullptr;
-  const void* mp_DrainThread = nullptr;
+  detail::tThreadId mp_DrainThread = 0;
   std::size_t mi_BatchClaims = 0;
   std::atomic<std::size_t> mi_OverflowCount{0};
   std::atomic<std::size_t> mi_Senders{0};

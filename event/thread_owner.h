@@ -27,12 +27,6 @@ namespace detail {
 // a build without checks must not pay for (misuse.h defines it).
 inline tMisuseHandler gMisuseHandler = nullptr;
 
-// The address of a thread-local byte tells threads apart without a lock or a system call.
-inline const void* CurrentThread() noexcept {
-  thread_local const char marker = 0;
-  return &marker;
-}
-
 }  // namespace detail
 
 /// @brief Installs the handler that every misuse of the process calls from now on.
@@ -80,6 +74,8 @@ inline bool FormatEndpointMisuse(char* buffer, std::size_t size, bool isSignal,
 }  // namespace event
 
 #if EVENT_THREAD_CHECKS
+#include "thread_id.h"
+
 namespace event {
 
 namespace detail {
@@ -117,7 +113,7 @@ class cThreadOwner {
   }
 
  private:
-  const void* mp_Thread;
+  detail::tThreadId mp_Thread;
 };
 
 }  // namespace event
