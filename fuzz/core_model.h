@@ -92,10 +92,10 @@ class cModel {
     const char* name = kNames[op.Name];
     endpoint.IsSignal = op.Kind == eKind::Signal;
     endpoint.Valid = IsValidKind(op.Kind);
-    if (endpoint.IsSignal) {
+    if (endpoint.IsSignal || endpoint.Valid) {
       endpoint.Name = name != nullptr ? name : "";
     } else {
-      endpoint.Name = endpoint.Valid && name != nullptr ? name : "Uninitialized-Slot";
+      endpoint.Name = "Uninitialized-Slot";
     }
     endpoint.Arity = op.Arity;
     endpoint.Create = &op;

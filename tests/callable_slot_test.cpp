@@ -53,8 +53,12 @@ TEST(CallableSlot, TakesTheLongestPrefixItAcceptsAndAnswersOnlyThatArity) {
       [](auto a, auto b) { return a + b + 30; }, "Generic");
   auto all = event::MakeSlot<int, int, int, std::string>(
       [](int a, int b, const std::string& c) { return a + b + static_cast<int>(c.size()); }, "All");
-  for (const cCase& c : {cCase{"None", &none, 0, 10}, cCase{"One", &one, 1, 21},
-                         cCase{"Generic", &generic, 2, 33}, cCase{"All", &all, 3, 6}}) {
+  // Accepts every prefix: it must take the longest.
+  auto variadic = event::MakeSlot<int, int, int, std::string>(
+      [](const auto&... args) { return 40 + static_cast<int>(sizeof...(args)); }, "Variadic");
+  for (const cCase& c :
+       {cCase{"None", &none, 0, 10}, cCase{"One", &one, 1, 21}, cCase{"Generic", &generic, 2, 33},
+        cCase{"All", &all, 3, 6}, cCase{"Variadic", &variadic, 3, 43}}) {
     SCOPED_TRACE(c.Name);
     const std::array<int, 4> results = {c.Slot->Invoke(), c.Slot->Invoke(1), c.Slot->Invoke(1, 2),
                                         c.Slot->Invoke(1, 2, "abc")};
@@ -76,6 +80,38 @@ TEST(CallableSlot, AVoidFamilyDiscardsTheResultAndASignalCallsItInOrder) {
   signal.Connect(&second, false);
   signal.Invoke(3);
   EXPECT_EQ(log, (tNames{"second 3", "first 3"}));
+}
+
+// Emits a signal from its destructor, as a capture may.
+struct cNotify {
+  event::cSignal<int, int>* Closed;
+  bool Alive = true;
+  cNotify(const cNotify&) = default;
+  cNotify& operator=(const cNotify&) = delete;
+  explicit cNotify(event::cSignal<int, int>* closed) : Closed(closed) {}
+  ~cNotify() {
+    Alive = false;
+    Closed->Invoke(7);
+  }
+};
+
+// The slot is unlinked before its callable goes: a signal emitted by the callable's destruction
+// no longer reaches it.
+TEST(CallableSlot, ACaptureThatEmitsWhileDestroyedFindsTheSlotUnlinked) {
+  event::cSignal<int, int> closed("Closed");
+  std::vector<int> seen;
+  {
+    auto slot = event::MakeSlot<int, int>(
+        [&seen, notify = cNotify(&closed)](int value) {
+          seen.push_back(notify.Alive ? value : -value);
+          return value;
+        },
+        "Watcher");
+    closed.Connect(&slot, true);
+    closed.Invoke(1);
+  }
+  EXPECT_EQ(seen, std::vector<int>{1});
+  EXPECT_EQ(closed.GetPeerCount(), 0U);
 }
 
 }  // namespace

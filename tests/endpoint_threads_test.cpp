@@ -34,6 +34,7 @@ struct cGraph {
   std::optional<cRecordingSlot> A{std::in_place, "A", Log};
   cRecordingSlot B{"B", Log};
   std::optional<cRecordingSlot> C{std::in_place, "C", Log};
+  event::cSignal<void, int> Void{"V"};
 };
 
 // Runs @p operation on a second thread and answers what the misuse handler heard.
@@ -58,11 +59,18 @@ TEST(EndpointThreads, EveryCallAndChangeReportsEachEndpointItTouchesInOrder) {
       {"a slot's Invoke", [](cGraph& g) { g.C->Slot.Invoke(1); }, {c}, {"C(1)"}},
       {"an emission", [](cGraph& g) { g.Signal.Invoke(1); }, {s, a, b}, {"A(1)", "B(1)"}},
       {"Connect", [](cGraph& g) { g.Signal.Connect(&g.C->Slot, true); }, {s, c}, {}},
-      {"Connect of a linked pair", [](cGraph& g) { g.Signal.Connect(&g.B.Slot, true); }, {}, {}},
+      {"Connect of a linked pair",
+       [](cGraph& g) { g.Signal.Connect(&g.B.Slot, true); },
+       {s, b},
+       {}},
+      {"Connect of a refused pair",
+       [](cGraph& g) { g.C->Slot.Connect(&g.B.Slot, true); },
+       {c, b},
+       {}},
       {"Disconnect", [](cGraph& g) { g.B.Slot.Disconnect(&g.Signal); }, {b, s}, {}},
       {"Disconnect of an unlinked pair",
        [](cGraph& g) { g.C->Slot.Disconnect(&g.Signal); },
-       {},
+       {c, s},
        {}},
       {"DisconnectAll", [](cGraph& g) { g.Signal.DisconnectAll(); }, {s, b, a}, {}},
       {"destruction", [](cGraph& g) { g.A.reset(); }, {a, s}, {}},
@@ -73,6 +81,10 @@ TEST(EndpointThreads, EveryCallAndChangeReportsEachEndpointItTouchesInOrder) {
        {s},
        {}},
       {"SetTimeout", [](cGraph& g) { g.B.Slot.SetTimeout(10, 0); }, {b}, {}},
+      {"SetTimeout of a family without a result",
+       [](cGraph& g) { g.Void.SetTimeout(10); },
+       {Text("Signal", "V")},
+       {}},
       {"SetBlocked", [](cGraph& g) { g.Signal.SetBlocked(true); }, {s}, {}},
       {"SetBlockedResult", [](cGraph& g) { g.B.Slot.SetBlockedResult(4); }, {b}, {}},
       {"reads",
@@ -103,6 +115,13 @@ TEST(EndpointThreads, AdoptThreadMovesOwnershipAndIsNeverReported) {
   graph.C->Slot.Invoke(2);
   EXPECT_EQ(misuse.Messages(), tNames{Text("Slot", "C")});
   EXPECT_EQ(graph.Log, (tNames{"C(1)", "C(2)"}));
+}
+
+// The thread that adopted has ended; the next one may reuse its thread-local storage.
+TEST(EndpointThreads, AThreadAfterTheAdoptingOneEndedIsReported) {
+  cGraph graph;
+  EXPECT_EQ(OnAnotherThread([&] { graph.C->Slot.AdoptThread(); }), tNames{});
+  EXPECT_EQ(OnAnotherThread([&] { graph.C->Slot.Invoke(2); }), tNames{Text("Slot", "C")});
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ TEST(Slot, TakesItsNameOnlyWhenTheHandlerIsBound) {
   tSlot nullName(&recorder, &cRecorder::On1, nullptr);
   for (const cCase& c :
        {cCase{&bound, "Bound", true}, cCase{&nullObject, "Uninitialized-Slot", false},
-        cCase{&nullMember, "Uninitialized-Slot", false},
-        cCase{&nullName, "Uninitialized-Slot", true}}) {
+        cCase{&nullMember, "Uninitialized-Slot", false}, cCase{&nullName, "", true}}) {
     SCOPED_TRACE(c.Name);
     EXPECT_STREQ(c.Slot->GetName(), c.Name);
     EXPECT_EQ(c.Slot->IsValid(), c.Valid);
@@ -294,6 +293,83 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
         << "the signal's parameter, then the slot's unless it is sealed";
     signal.Disconnect(c.Slot);
   }
+}
+
+// A final slot class that replaces Invoke and binds a member of another object, whose class is
+// a final slot class that replaces nothing: only this slot's own class tells whether a signal
+// may skip Invoke, so the replacement must be reached.
+class cPlainFinal final : public tSlot {
+ public:
+  cPlainFinal() : tSlot(this, &cPlainFinal::Value, "PlainFinal") {}
+  int Value(int value) { return value + 1; }
+};
+class cForeignReplacer final : public tSlot {
+ public:
+  using tSlot::Invoke;
+  explicit cForeignReplacer(cPlainFinal* other) : tSlot(other, &cPlainFinal::Value, "Replacer") {}
+  int Invoke(int a1) override { return 1000 + tSlot::Invoke(a1); }
+};
+
+TEST(Slot, AReplacedInvokeIsReachedWhenTheHandlerLivesOnAnotherSlot) {
+  cPlainFinal other;
+  cForeignReplacer replacer(&other);
+  test::tSignal signal("Signal");
+  signal.Connect(&replacer, true);
+  signal.SetCombiner(
+      +[](int* sum, int result) { return *sum += result, true; }, 0);
+  EXPECT_EQ(signal.Invoke(1), 1002);
+}
+
+// A family argument that is a reference to a non-const value: every form of handler that takes
+// it so sees the caller's object, and a handler may also take it as a const reference or a copy.
+struct cChanger {
+  int Add(int& value) { return value += 1; }
+  int Triple(int& value) { return value *= 3; }
+  int Read(const int& value) const { return value; }
+};
+int AddTen(int& value) { return value += 10; }
+int Double(int& value) { return value *= 2; }
+int Copy(int value) { return value; }
+
+class cSealedSquarer final : public event::cSlot<int, int&> {
+ public:
+  cSealedSquarer() : cSlot(this, event::Method<&cSealedSquarer::On>, "Sealed") {}
+
+ private:
+  int On(int& value) { return value *= value; }
+};
+
+TEST(SlotReferenceArguments, EveryFormOfHandlerChangesTheCallersObjectForTheLaterSlots) {
+  using tRefSlot = event::cSlot<int, int&>;
+  cChanger changer;
+  tRefSlot member(&changer, &cChanger::Add, "Member");                    // 1 -> 2
+  tRefSlot method(&changer, event::Method<&cChanger::Triple>, "Method");  // 2 -> 6
+  tRefSlot free(&AddTen, "Free");                                         // 6 -> 16
+  tRefSlot function(event::Function<&Double>, "Function");                // 16 -> 32
+  cSealedSquarer sealed;                                                  // 32 -> 1024
+  auto callable = event::MakeSlot<int, int&>([](int& v) { return v -= 24; }, "Callable");
+  tRefSlot constReader(&changer, &cChanger::Read, "ConstReader");  // sees 1000
+  tRefSlot copy(&Copy, "Copy");                                    // sees 1000
+  auto callableCopy = event::MakeSlot<int, int&>([](int v) { return ++v; }, "CallableCopy");
+  event::cSignal<int, int&> signal("Signal");
+  for (tRefSlot* slot :
+       std::initializer_list<tRefSlot*>{&member, &method, &free, &function, &sealed, &callable,
+                                        &constReader, &copy, &callableCopy}) {
+    signal.Connect(slot, true);
+  }
+  static std::vector<int> results;
+  results.clear();
+  signal.SetCombiner(
+      +[](int* last, int result) { return results.push_back(*last = result), true; }, 0);
+  int value = 1;
+  EXPECT_EQ(signal.Invoke(value), 1001);
+  EXPECT_EQ(value, 1000);
+  EXPECT_EQ(results, (std::vector<int>{2, 6, 16, 32, 1024, 1000, 1000, 1000, 1001}));
+  value = 5;
+  EXPECT_EQ(member.Invoke(value), 6);
+  EXPECT_EQ(sealed.Invoke(value), 36);
+  EXPECT_EQ(callableCopy.Invoke(value), 37);
+  EXPECT_EQ(value, 36);
 }
 
 }  // namespace

@@ -116,4 +116,21 @@ TEST(ThreadOwner, AdoptMovesOwnershipToTheCallingThread) {
   EXPECT_EQ(log.Messages(), std::vector<std::string>{"first thread after the second adopted"});
 }
 
+// A thread started after the owner ended may get the ended thread's stack and thread-local
+// storage at the same addresses; it is another thread all the same.
+TEST(ThreadOwner, AThreadStartedAfterTheOwnerEndedIsNotTheOwner) {
+  const cMisuseLog log;
+  event::cThreadOwner owner;
+  for (int round = 0; round < 8; ++round) {
+    OnSecondThread([&] { owner.Adopt(); });
+    bool current = true;
+    OnSecondThread([&] {
+      current = owner.IsCurrent();
+      owner.Check("a later thread");
+    });
+    EXPECT_FALSE(current) << "round " << round;
+  }
+  EXPECT_EQ(log.Messages(), std::vector<std::string>(8, "a later thread"));
+}
+
 }  // namespace
