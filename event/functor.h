@@ -312,8 +312,10 @@ class cMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
 /// @brief Binds a member function of a class TBase, typically a virtual base of T, to a T
 /// object: a holder with only its 'V' record set.
 ///
-/// The object is adjusted to its TBase part at every call, so the binding stays right for
-/// whatever the object's layout turns out to be at run time.
+/// The object is adjusted to its TBase part when a call is resolved (`cFunctor::Resolve`), from
+/// the object's own layout at run time, so the binding stays right whatever that layout is. A
+/// slot resolves its handler once, when it is bound; the holder's own call operators resolve at
+/// every call.
 template <class T, class R, class A1, class A2, class A3, class A4, class A5>
 class cVirtualMemberFunctor : public cFunctor<R, A1, A2, A3, A4, A5> {
  public:
