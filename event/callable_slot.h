@@ -2,14 +2,22 @@
 #ifndef EVENT_CALLABLE_SLOT_H
 #define EVENT_CALLABLE_SLOT_H
 
+#include <cstddef>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "binding_tags.h"
+#include "signature.h"
 #include "slot.h"
 #include "traits.h"
 
 namespace event {
+
+namespace detail {
+/// The name of a link made in one line without a name of its own.
+inline constexpr const char* kConnectionName = "Connection";
+}  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
 // destructors are not virtual; -Wnon-virtual-dtor would flag every family.
@@ -18,15 +26,18 @@ namespace event {
 /// @brief A slot whose handler is a callable of type F (a lambda with any captures, a function
 /// object, a generic lambda) kept inside the slot: whatever its size, nothing is allocated.
 ///
-/// The callable takes the longest prefix of the family's arguments that it can be called with;
-/// only an `Invoke` with that many arguments calls it, any other answers R's zero value. Its
-/// result must convert to R (in a family without a result it is discarded). Neither copyable nor
-/// movable: make one in place, or with `MakeSlot`. Final, so that signals reach it without a
-/// virtual call.
+/// The callable takes the longest prefix of the family's arguments that it can be called with,
+/// its leading arguments: every `Invoke` that passes at least that many calls it with the first
+/// ones, as a slot of a shorter signature is called in Qt, and any other answers R's zero value.
+/// Its result must convert to R (in a family without a result it is discarded). Neither copyable
+/// nor movable: make one in place, with `MakeSlot`, or with a signal's one-line `Connect`. Final,
+/// so that signals reach it without a virtual call.
 template <class F, class R, class A1, class A2, class A3, class A4, class A5>
 class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
+  using tBase = cSlot<R, A1, A2, A3, A4, A5>;
   using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5>;
   static constexpr int kArity = tTakes::kArity;
+  static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
   using tArgs = typename tTakes::tArgs;
 
   template <class TArgs>
@@ -40,25 +51,51 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
       typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>, detail::cIdentity<void>>::tType;
   static constexpr bool kResultFits = kArity < 0 || detail::kResultFits<tResult, R>;
 
-  // The member that runs the callable, made for the arguments it takes.
+  // The handler takes all the family's arguments, which the common emission passes, and hands
+  // the callable its leading ones; an Invoke of fewer reaches it through the shorter calls.
   template <class TArgs>
   struct cRunner;
   template <class... P>
   struct cRunner<detail::cTypes<P...>> {
     static constexpr R (cCallableSlot::*kRun)(const P&...) = &cCallableSlot::template Run<P...>;
+    static R Shorter(tBase& slot, const P&... args) {
+      return static_cast<cCallableSlot&>(slot).template Run<P...>(args...);
+    }
   };
+  template <class... P>
+  static constexpr typename tBase::template tShorterCall<P...> ShorterCall(
+      detail::cTypes<P...> /*first*/) {
+    constexpr auto kTaken = static_cast<int>(sizeof...(P));
+    if constexpr (kTaken >= kArity && kTaken < kCount) {
+      return &cRunner<detail::cTypes<P...>>::Shorter;
+    } else {
+      return nullptr;
+    }
+  }
+  template <int N>
+  using tFirst = detail::tFirst<N, A1, A2, A3, A4, A5>;
+  static constexpr typename tBase::cShorterCalls kShorter = {
+      ShorterCall(tFirst<0>{}), ShorterCall(tFirst<1>{}), ShorterCall(tFirst<2>{}),
+      ShorterCall(tFirst<3>{}), ShorterCall(tFirst<4>{})};
 
  public:
   /// @brief Keeps @p callable and takes @p name as the display name.
   cCallableSlot(F callable, const char* name)
-      : cSlot<R, A1, A2, A3, A4, A5>(this, Method<cRunner<tArgs>::kRun>, name),
-        mi_Callable(std::move(callable)) {
+      : tBase(this, Method<cRunner<tFirst<kCount>>::kRun>, name), mi_Callable(std::move(callable)) {
     // Here rather than in the class, so that the class stays usable and the sentence is the
     // only error.
     static_assert(kArity >= 0,
                   "the callable cannot be called with any prefix of the slot family's "
                   "arguments, not even with none");
     static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
+    this->mp_Shorter = &kShorter;
+  }
+
+  /// @brief Keeps @p callable, as above, and links the slot to @p peer from here, where it is
+  /// built: the form a signal's one-line `Connect` returns.
+  cCallableSlot(F callable, const char* name, cEventBase<R, A1, A2, A3, A4, A5>& peer, bool atEnd)
+      : cCallableSlot(std::move(callable), name) {
+    peer.Connect(this, atEnd);
   }
   cCallableSlot(const cCallableSlot&) = delete;
   cCallableSlot& operator=(const cCallableSlot&) = delete;
@@ -68,16 +105,23 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   ~cCallableSlot() { this->DisconnectAll(); }
 
  private:
+  // P are the first of the family's arguments, at least as many as the callable takes.
   template <class... P>
   R Run(const P&... args) {
     if constexpr (kArity >= 0 && kResultFits) {
-      if constexpr (std::is_void_v<R>) {
-        mi_Callable(args...);
-      } else {
-        return static_cast<R>(mi_Callable(args...));
-      }
+      return Take(std::make_index_sequence<static_cast<std::size_t>(kArity)>{},
+                  std::forward_as_tuple(args...));
     } else {
       return R();
+    }
+  }
+
+  template <std::size_t... I, class TArguments>
+  R Take(std::index_sequence<I...> /*taken*/, const TArguments& arguments) {
+    if constexpr (std::is_void_v<R>) {
+      mi_Callable(std::get<I>(arguments)...);
+    } else {
+      return static_cast<R>(mi_Callable(std::get<I>(arguments)...));
     }
   }
 
@@ -85,12 +129,16 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
 };
 #pragma GCC diagnostic pop
 
-/// @brief Makes a slot of the family R, A1..A5 that holds @p callable: `auto log =
-/// event::MakeSlot<void, int>([&](int value) { ... }, "Log");`.
+/// @brief Makes a slot that holds @p callable, of the family R, A1..A5 or of the signature R:
+/// `auto log = event::MakeSlot<void, int>([&](int value) { ... }, "Log");` or, the same,
+/// `event::MakeSlot<void(int)>(...)`.
 template <class R, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
           class A5 = cNoArg, class F>
-cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> MakeSlot(F&& callable, const char* name) {
-  return cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5>(std::forward<F>(callable), name);
+typename detail::cCallableOf<R, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>> MakeSlot(
+    F&& callable, const char* name) {
+  using tSlot =
+      typename detail::cCallableOf<R, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>>;
+  return tSlot(std::forward<F>(callable), name);
 }
 
 }  // namespace event

@@ -12,6 +12,7 @@
 #include "fwd.h"
 #include "peer_list.h"
 #include "signal.h"
+#include "signature.h"
 #include "slot.h"
 #include "traits.h"
 

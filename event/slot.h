@@ -2,6 +2,7 @@
 #ifndef EVENT_SLOT_H
 #define EVENT_SLOT_H
 
+#include <cstddef>
 #include <type_traits>
 
 #include "binding_tags.h"
@@ -96,6 +97,43 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief The holder of the handler.
   const tHandler& GetHandler() const { return Handler; }
 
+ protected:
+  /// @brief A shorter call: runs the handler for an `Invoke` with the arguments of the types P,
+  /// the first of the family's, fewer than the handler's arity.
+  template <class... P>
+  using tShorterCall = R (*)(cSlot&, const P&...);
+
+  /// @brief The shorter calls of a slot class whose handler also takes fewer arguments than its
+  /// arity, one for each count below five; null where that count calls nothing.
+  struct cShorterCalls {
+    tShorterCall<> Call0 = nullptr;
+    tShorterCall<A1> Call1 = nullptr;
+    tShorterCall<A1, A2> Call2 = nullptr;
+    tShorterCall<A1, A2, A3> Call3 = nullptr;
+    tShorterCall<A1, A2, A3, A4> Call4 = nullptr;
+
+    /// @brief The call for as many arguments as P has.
+    template <class... P>
+    constexpr tShorterCall<P...> Pick() const {
+      constexpr std::size_t kCount = sizeof...(P);
+      if constexpr (kCount == 0) {
+        return Call0;
+      } else if constexpr (kCount == 1) {
+        return Call1;
+      } else if constexpr (kCount == 2) {
+        return Call2;
+      } else if constexpr (kCount == 3) {
+        return Call3;
+      } else {
+        return Call4;
+      }
+    }
+  };
+
+  /// @brief Set by a slot class that takes leading arguments, before it is linked: what an
+  /// `Invoke` of fewer arguments than the handler's arity calls. Null for every other slot.
+  const cShorterCalls* mp_Shorter = nullptr;
+
  private:
   friend class cSignal<R, A1, A2, A3, A4, A5>;
 
@@ -149,12 +187,27 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   // The handler never changes after construction and holds one binding of one arity, so every
   // other arity finds nothing, and that one always finds the same.
   template <class... P>
-  EVENT_INLINE R CallHandler(const P&... args) const {
+  EVENT_INLINE R CallHandler(const P&... args) {
     const auto& resolved = Handler.mi_Resolved;
     if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
-      return R();
+      return CallShorter<P...>(args...);
     }
     return tHandler::template Call<P...>(resolved, args...);
+  }
+
+  // An Invoke of fewer arguments than the handler's arity: R's zero value, unless the slot class
+  // takes leading arguments and has a call for this many.
+  template <class... P>
+  R CallShorter(const P&... args) {
+    if constexpr (sizeof...(P) < 5) {
+      if (mp_Shorter != nullptr) {
+        const tShorterCall<P...> call = mp_Shorter->template Pick<P...>();
+        if (call != nullptr) {
+          return call(*this, args...);
+        }
+      }
+    }
+    return R();
   }
 
   // The handler, bound where it lives: building a binding object and copying it in would cost

@@ -1,6 +1,7 @@
 // Free functions as slots: a function pointer, or a function named at compile time with
-// event::Function, which the call can inline. A handler may take fewer arguments than the signal
-// passes, as long as they are its first ones.
+// event::Function, which the call can inline. A function may take only the first of the
+// signal's arguments, but then only an Invoke of exactly its own number of arguments calls it
+// (unlike a lambda, which takes the leading arguments of any Invoke that passes enough).
 #include <string_view>
 
 #include "check.h"

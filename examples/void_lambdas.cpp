@@ -18,7 +18,8 @@ int main() {
       "Logger");
   auto counter = event::MakeSlot<void, const char*, int>(
       [&bytesWritten](const char* /*file*/, int bytes) { bytesWritten += bytes; }, "Counter");
-  // A lambda that takes fewer arguments than the signal passes gets the first ones.
+  // A lambda that takes fewer arguments than the signal passes gets the first ones: this one
+  // takes none, so every emission calls it.
   int saves = 0;
   auto tally = event::MakeSlot<void, const char*, int>([&saves] { ++saves; }, "Tally");
 
@@ -26,14 +27,15 @@ int main() {
   saved.Connect(&counter, true);
   saved.Connect(&tally, true);
 
-  // The argument count picks the handlers of that arity: only the two-argument Invoke reaches
-  // the first two lambdas, and only the one without arguments reaches the tally.
+  // A lambda is called by every Invoke that passes at least the arguments it takes: the
+  // two-argument ones reach all three, the one without arguments only the tally.
   saved.Invoke("notes.txt", 120);
   saved.Invoke("todo.txt", 30);
   saved.Invoke();
   bool ok =
       example::Check(log == "notes.txt:120 todo.txt:30 ", "the logger saw both saves in order");
   ok = example::Check(bytesWritten == 150, "the counter added 120 + 30 bytes") && ok;
-  ok = example::Check(saves == 1, "the tally counted the call without arguments") && ok;
+  ok = example::Check(saves == 3, "the tally counted every call, the one without arguments too") &&
+       ok;
   return ok ? 0 : 1;
 }

@@ -261,13 +261,16 @@ class cModel {
 
   int Handle(int serial, int count, const int* args) {
     const cEndpoint& slot = Endpoints[serial];
-    if (!slot.Valid || slot.Arity != count) {
+    const cOp& create = *slot.Create;
+    // A callable takes the leading arguments of any call that passes enough; every other
+    // handler answers only its own arity.
+    const bool leading = create.Kind == eKind::CallableSlot || create.Kind == eKind::LambdaSlot;
+    if (!slot.Valid || (leading ? count < slot.Arity : slot.Arity != count)) {
       return 0;
     }
-    const cOp& create = *slot.Create;
-    mp_Trace->push_back(TraceCall(serial, args, count));
+    mp_Trace->push_back(TraceCall(serial, args, slot.Arity));
     int result = create.Value;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < slot.Arity; ++i) {
       result += args[i];
     }
     RunActions(create.Actions);

@@ -37,15 +37,16 @@ TEST(CallableSlot, KeepsItsCallableWithItsCapturesAndState) {
   EXPECT_TRUE(capturing.GetHandler().IsBound('M', 1));
 }
 
-// The callable takes the longest prefix of the family's arguments it accepts, and only an
-// Invoke of that arity calls it; every Invoke passes the gate.
-TEST(CallableSlot, TakesTheLongestPrefixItAcceptsAndAnswersOnlyThatArity) {
+// The callable takes the longest prefix of the family's arguments it accepts, its leading
+// arguments: every Invoke that passes at least that many calls it with the first ones, any other
+// answers zero. Every Invoke passes the gate.
+TEST(CallableSlot, TakesTheLeadingArgumentsOfEveryInvokeThatPassesEnough) {
   using tSlot3 = event::cSlot<int, int, int, std::string>;
   struct cCase {
     const char* Name;
     tSlot3* Slot;
     int Arity;
-    int Result;
+    int Result;  // what a call with the arguments 1, 2 and "abc", as far as it takes them, gives
   };
   auto none = event::MakeSlot<int, int, int, std::string>([] { return 10; }, "None");
   auto one = event::MakeSlot<int, int, int, std::string>([](long a) { return int(a) + 20; }, "One");
@@ -62,11 +63,29 @@ TEST(CallableSlot, TakesTheLongestPrefixItAcceptsAndAnswersOnlyThatArity) {
     SCOPED_TRACE(c.Name);
     const std::array<int, 4> results = {c.Slot->Invoke(), c.Slot->Invoke(1), c.Slot->Invoke(1, 2),
                                         c.Slot->Invoke(1, 2, "abc")};
-    for (int arity = 0; arity < 4; ++arity) {
-      EXPECT_EQ(results[static_cast<std::size_t>(arity)], arity == c.Arity ? c.Result : 0)
-          << "arity " << arity;
+    for (int count = 0; count < 4; ++count) {
+      EXPECT_EQ(results[static_cast<std::size_t>(count)], count >= c.Arity ? c.Result : 0)
+          << "an Invoke of " << count;
     }
   }
+  // Invoke operations past the family's own arguments pass placeholders, not arguments.
+  EXPECT_EQ(none.Invoke(1, 2, "abc", event::cNoArg{}), 0);
+}
+
+// A signal hands a callable that takes fewer arguments the first ones, whichever way it calls
+// it: sealed in an emission of all the family's arguments, of fewer, or through Invoke.
+TEST(CallableSlot, ASignalCallsAShorterCallableWithTheFirstArguments) {
+  std::vector<std::string> log;
+  event::cSignal<void, int, std::string> signal("Signal");
+  auto first = event::MakeSlot<void, int, std::string>(
+      [&log](int value) { log.push_back("first " + std::to_string(value)); }, "First");
+  auto none = event::MakeSlot<void, int, std::string>([&log] { log.emplace_back("none"); }, "None");
+  signal.Connect(&first, true);
+  signal.Connect(&none, true);
+  signal.Invoke(1, "one");
+  signal.Invoke(2);
+  signal.Invoke();
+  EXPECT_EQ(log, (tNames{"first 1", "none", "first 2", "none", "none"}));
 }
 
 TEST(CallableSlot, AVoidFamilyDiscardsTheResultAndASignalCallsItInOrder) {
