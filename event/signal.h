@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "callable_slot.h"
 #include "combiner.h"
 #include "event_base.h"
 #include "functor.h"
@@ -42,6 +43,23 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
       this->mi_Combine = this->Combiner.template Resolve<R*, R>();
     }
+  }
+
+  using tBase::Connect;
+
+  /// @brief Links a new slot that holds @p callable (a lambda, a function object, a function
+  /// pointer: anything but a pointer to an endpoint, which the other `Connect` links) and
+  /// returns it: `auto link = changed.Connect([&](int value) { ... });`.
+  ///
+  /// The slot is built in the caller's variable and linked from its constructor, at the end or
+  /// at the front of both lists. It is the link's handle and its scope: the link lasts until the
+  /// slot is destroyed or unlinked (`link.DisconnectAll()`, `Disconnect(&link)`), and it can be
+  /// blocked like any slot.
+  template <class F,
+            std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*>, int> = 0>
+  [[nodiscard]] cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> Connect(
+      F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
+    return {std::forward<F>(callable), name, *this, atEnd};
   }
 
   /// @brief Emits with five arguments.

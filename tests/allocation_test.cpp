@@ -164,4 +164,34 @@ TEST(Allocation, ACallableSlotKeepsItsCapturesInsideItself) {
   EXPECT_EQ(total, 2);
 }
 
+// A link made in one line is a callable slot in the caller's variable: with a 64-byte capture
+// and the lists' first entries inside the endpoints, nothing is allocated at all. A cConnections
+// allocates one block for each slot it makes.
+TEST(Allocation, OneLineLinksAllocateNothingAndAReceiverOneBlockPerSlot) {
+  char captured[64] = {1};
+  int total = 0;
+  event::cSignal<void, int> signal("Signal");
+  gAllocations = 0;
+  {
+    auto link = signal.Connect([&total, captured](int value) { total += value + captured[0]; });
+    signal.Invoke(1);
+  }
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(total, 2);
+
+  event::cSignal<void, int> other("Other");
+  event::cConnections links;
+  gAllocations = 0;
+  auto& first =
+      links.Connect(signal, [&total, captured](int value) { total += captured[0] * value; });
+  links.Connect(other, [&total](int value) { total += value; });
+  EXPECT_EQ(gAllocations, 2);
+  signal.Invoke(10);
+  other.Invoke(100);
+  links.Remove(first);
+  links.Clear();
+  EXPECT_EQ(gAllocations, 2);
+  EXPECT_EQ(total, 112);
+}
+
 }  // namespace

@@ -1,0 +1,128 @@
+// A receiver's links: callable slots made and owned in one place, destroyed together with it.
+#ifndef EVENT_CONNECTIONS_H
+#define EVENT_CONNECTIONS_H
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "callable_slot.h"
+#include "signature.h"
+
+namespace event {
+
+/// @brief Owns callable slots that it makes and links: the links of a receiver, which end with it.
+///
+/// A class that keeps a `cConnections` member and connects lambdas that capture `this` is
+/// unlinked from every signal when it dies, whichever of it and the signals dies first:
+/// `mi_Links.Connect(model.Changed, [this](int value) { Show(value); });`. Each slot lives in a
+/// heap block of its own, the only allocation, and stays where it is until it is removed, so the
+/// references `Connect` returns stay valid. Every operation may run in a handler during an
+/// emission, the running slot's own included, under the rules of a destruction during an
+/// emission; a handler whose own slot it removes must not touch its captures afterwards, as after
+/// `delete this`. Movable (the slots are handed over and stay where they are; the moved-from
+/// container is empty), not copyable. Like the endpoints it holds, it belongs to one thread.
+class cConnections {
+ public:
+  cConnections() = default;
+  cConnections(const cConnections&) = delete;
+  cConnections& operator=(const cConnections&) = delete;
+  cConnections(cConnections&& other) noexcept
+      : mp_First(std::exchange(other.mp_First, nullptr)),
+        mi_Size(std::exchange(other.mi_Size, 0)) {}
+  cConnections& operator=(cConnections&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      mp_First = std::exchange(other.mp_First, nullptr);
+      mi_Size = std::exchange(other.mi_Size, 0);
+    }
+    return *this;
+  }
+  /// @brief Destroys every slot it holds, which unlinks them.
+  ~cConnections() { Clear(); }
+
+  /// @brief Makes a slot of @p signal's family that holds @p callable, links it at the end or at
+  /// the front of both lists, and keeps it.
+  /// @return The slot, to block, describe or disconnect it, or to hand to `Remove`.
+  template <class TSignal, class F>
+  auto& Connect(TSignal& signal, F&& callable, const char* name = detail::kConnectionName,
+                bool atEnd = true) {
+    using tSlot = std::remove_pointer_t<decltype(detail::CallableFor<std::decay_t<F>>(&signal))>;
+    auto* const held = new cHeld<tSlot>(std::forward<F>(callable), name, signal, atEnd);
+    Push(*held);
+    return held->Slot;
+  }
+
+  /// @brief Destroys @p slot, which unlinks it, if this container holds it.
+  /// @return False, changing nothing, for a slot it does not hold.
+  template <class TSlot>
+  bool Remove(TSlot& slot) {
+    // The whole slot, from whichever of its classes it is named by.
+    const void* const whole = dynamic_cast<const void*>(&slot);
+    for (cNode* node = mp_First; node != nullptr; node = node->mp_Next) {
+      if (node->mp_Slot == whole) {
+        Destroy(*node);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// @brief Destroys every slot it holds.
+  void Clear() {
+    // One at a time, each taken out first: a callable's destruction may come back here.
+    while (mp_First != nullptr) {
+      Destroy(*mp_First);
+    }
+  }
+
+  /// @brief How many slots it holds.
+  std::size_t Size() const { return mi_Size; }
+
+ private:
+  struct cNode {
+    cNode* mp_Next = nullptr;
+    cNode* mp_Previous = nullptr;
+    const void* mp_Slot = nullptr;
+    void (*mp_Delete)(cNode&) = nullptr;
+  };
+
+  // A slot and its place in the list, in one block.
+  template <class TSlot>
+  struct cHeld final : cNode {
+    template <class F, class TSignal>
+    cHeld(F&& callable, const char* name, TSignal& signal, bool atEnd)
+        : Slot(std::forward<F>(callable), name, signal, atEnd) {
+      mp_Slot = &Slot;
+      mp_Delete = &Delete;
+    }
+    static void Delete(cNode& node) { delete &static_cast<cHeld&>(node); }
+    TSlot Slot;
+  };
+
+  // The newest first, where a churn of connect and remove finds it at once.
+  void Push(cNode& node) {
+    node.mp_Next = mp_First;
+    if (mp_First != nullptr) {
+      mp_First->mp_Previous = &node;
+    }
+    mp_First = &node;
+    ++mi_Size;
+  }
+
+  void Destroy(cNode& node) {
+    (node.mp_Previous != nullptr ? node.mp_Previous->mp_Next : mp_First) = node.mp_Next;
+    if (node.mp_Next != nullptr) {
+      node.mp_Next->mp_Previous = node.mp_Previous;
+    }
+    --mi_Size;
+    node.mp_Delete(node);
+  }
+
+  cNode* mp_First = nullptr;
+  std::size_t mi_Size = 0;
+};
+
+}  // namespace event
+
+#endif
