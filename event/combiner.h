@@ -24,6 +24,32 @@ class cCombining {
   /// @brief The holder type of a combiner.
   using tCombiner = cFunctor<bool, R*, R>;
 
+ private:
+  // A function object that is not a holder and that no function pointer stands for: a lambda
+  // without captures and a holder keep their own overloads.
+  template <class F>
+  static constexpr bool kIsCombinerObject =
+      std::is_invocable_r_v<bool, F&, R*, R> && !std::is_convertible_v<F&, bool (*)(R*, R)> &&
+      !std::is_base_of_v<tCombiner, std::remove_cv_t<std::remove_reference_t<F>>>;
+
+  // A holder whose member record calls the function object's call operator.
+  template <class F>
+  class cCallOperator final : public tCombiner {
+   public:
+    explicit cCallOperator(F& object) {
+      this->MBinding.Arity = 2;
+      this->MBinding.Object = const_cast<void*>(static_cast<const void*>(&object));
+      this->MBinding.MemberFunction.Call = reinterpret_cast<void (*)()>(&Call);
+    }
+
+   private:
+    static bool Call(void* object, const unsigned char* /*pointer*/, R* const& running,
+                     const R& result) {
+      return (*static_cast<F*>(object))(running, result);
+    }
+  };
+
+ public:
   /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
   /// @param combiner Needs a two-argument binding; without one an emission stops after the first
   /// slot.
@@ -44,6 +70,24 @@ class cCombining {
     static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
                   "a combiner is a function bool(R* running, R result)");
     Replace(cFreeFunctor<bool, R*, R>(F), initialResult, TSignal::template WalksFor<F>());
+  }
+
+  /// @brief Binds @p combiner, a function object that the caller keeps alive (a capturing lambda
+  /// held in a variable, an object with a call operator `bool(R* running, R result)`), and sets
+  /// the value every emission starts from. The signal refers to the object, as a holder refers
+  /// to its object, so its state lasts across emissions.
+  template <class F, std::enable_if_t<kIsCombinerObject<F>, int> = 0>
+  void SetCombiner(F& combiner, R initialResult) {
+    Replace(cCallOperator<F>(combiner), initialResult, nullptr);
+  }
+
+  /// @brief A temporary function object would be gone before the first emission: refused.
+  template <class F,
+            std::enable_if_t<!std::is_lvalue_reference_v<F> && kIsCombinerObject<F>, int> = 0>
+  void SetCombiner(F&& /*combiner*/, R /*initialResult*/) {
+    static_assert(!kIsCombinerObject<F>,
+                  "the combiner must outlive the signal: keep it in a variable and pass the "
+                  "variable");
   }
 
   /// @brief The combiner a signal starts with: stores R's zero value and goes on.

@@ -85,6 +85,13 @@ class cEventBase {
     BlockedResult = blockedResult;
   }
 
+  /// @brief Sets what a call refused by the re-entrance guard answers from now on.
+  template <class TResult = R, std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
+  void SetBusyResult(typename detail::cIdentity<TResult>::tType busyResult) {
+    CheckThread();
+    BusyResult = busyResult;
+  }
+
   /// @brief Makes the calling thread the owner of this endpoint, for a graph built on one thread
   /// and handed to another. With EVENT_THREAD_CHECKS 1 every call and change of the endpoint
   /// from another thread first calls the misuse handler.

@@ -555,4 +555,69 @@ TEST(SignalCombiner, AFreeFunctionOrACapturelessLambdaIsACombiner) {
   gCombinerLog = nullptr;
 }
 
+// A function object with state of its own: the caller keeps it, the signal refers to it.
+struct cAverage {
+  bool operator()(int* running, int result) {
+    Total += result;
+    ++Count;
+    *running = Total / Count;
+    return Count < Limit;
+  }
+  int Total = 0;
+  int Count = 0;
+  int Limit = 100;
+};
+
+TEST(SignalCombiner, AFunctionObjectKeptByTheCallerKeepsItsStateAcrossEmissions) {
+  std::vector<std::string> log;
+  cRecordingSlot a("A", log, 2);
+  cRecordingSlot b("B", log, 4);
+  cRecordingSlot c("C", log, 9);
+  tSignal signal("Signal");
+  for (cRecordingSlot* slot : {&a, &b, &c}) {
+    signal.Connect(&slot->Slot, true);
+  }
+  cAverage average;
+  signal.SetCombiner(average, -1);
+  EXPECT_EQ(signal.Invoke(1), 5);  // (2 + 4 + 9) / 3
+  average.Limit = 4;
+  EXPECT_EQ(signal.Invoke(1), 4);  // (15 + 2) / 4, and the fourth result stops it
+  EXPECT_EQ(log, (tNames{"A(1)", "B(1)", "C(1)", "A(1)"}));
+  EXPECT_TRUE(signal.GetCombiner().IsBound('M', 2));
+
+  std::vector<int> seen;
+  const auto collect = [&seen](int* running, int result) {
+    seen.push_back(result);
+    *running = result;
+    return result != 4;
+  };
+  signal.SetCombiner(collect, 0);
+  EXPECT_EQ(signal.Invoke(1), 4);
+  EXPECT_EQ(seen, (std::vector<int>{2, 4}));
+  EXPECT_EQ(average.Count, 4) << "the replaced combiner is no longer called";
+}
+
+TEST(SignalBusyResult, SetBusyResultIsWhatAReentrantCallAnswersFromThenOn) {
+  std::vector<std::string> log;
+  cRecordingSlot slot("A", log, 3);
+  tSignal signal("Signal");
+  signal.Connect(&slot.Slot, true);
+  signal.SetCombiner(&Sum, 0);
+  std::vector<std::string> combinerLog;
+  gCombinerLog = &combinerLog;
+  int inner = 0;
+  int innerSlot = 0;
+  slot.Recorder.Action = [&] {
+    inner = signal.Invoke(1);
+    innerSlot = slot.Slot.Invoke(1);
+  };
+  signal.SetBusyResult(-7);
+  slot.Slot.SetBusyResult(-8);
+  EXPECT_EQ(signal.GetBusyResult(), -7);
+  EXPECT_EQ(signal.Invoke(1), 3);
+  EXPECT_EQ(inner, -7);
+  EXPECT_EQ(innerSlot, -8);
+  gCombinerLog = nullptr;
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// Handlers that do not fit their slot's family, and an argument too large for a queue's cell. Each
-// CASE must fail to compile, and the first error must be the library's own sentence; CASE 0 must
-// compile, which proves the harness.
+// Handlers that do not fit their slot's family, an argument too large for a queue's cell and a
+// temporary capturing combiner. Each CASE must fail to compile, and the first error must be the
+// library's own sentence; CASE 0 must compile, which proves the harness.
 #include <array>
 #include <string>
 
@@ -52,6 +52,11 @@ int main() {
   event::cQueue queue(1);
   auto slot = event::MakeQueuedSlot<std::array<char, 65> >(
       queue, [](const std::array<char, 65>&) {}, "TooLarge");
+#elif CASE == 13
+  event::cSignal<int, int> signal("Signal");
+  int calls = 0;
+  signal.SetCombiner(
+      [&calls](int* running, int result) { return ++calls, *running = result, true; }, 0);
 #endif
   return 0;
 }
