@@ -43,6 +43,21 @@ void Churn(benchmark::State& state) {
 }
 BENCH_CHURN("boost", Churn);
 
+void ChurnLambda(benchmark::State& state) {
+  std::vector<bench::cWork> works(bench::kChurnBase + 1);
+  tSignal signal;
+  for (int i = 0; i < bench::kChurnBase; ++i) {
+    Wire(signal, works[static_cast<std::size_t>(i)]);
+  }
+  bench::cWork& work = works.back();
+  for (auto _ : state) {
+    signals2::connection connection =
+        signal.connect([&work](int value) { return work.Add(value); });
+    connection.disconnect();
+  }
+}
+BENCHMARK(ChurnLambda)->Name("ChurnLambda/boost");
+
 void Lifetime(benchmark::State& state) {
   bench::cWork work;
   for (auto _ : state) {

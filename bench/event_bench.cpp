@@ -64,6 +64,18 @@ void Churn(benchmark::State& state) {
 }
 BENCH_CHURN("event", Churn);
 
+// A lambda linked through a cConnections and removed again: one heap block each time.
+void ChurnLambda(benchmark::State& state) {
+  cWiredSignal wired(bench::kChurnBase);
+  bench::cWork work;
+  event::cConnections links;
+  for (auto _ : state) {
+    auto& slot = links.Connect(wired.Signal, [&work](int value) { return work.Add(value); });
+    links.Remove(slot);
+  }
+}
+BENCHMARK(ChurnLambda)->Name("ChurnLambda/event");
+
 void Lifetime(benchmark::State& state) {
   for (auto _ : state) {
     tSignal signal("Signal");

@@ -87,6 +87,31 @@ void EmitCallable(benchmark::State& state) {
 }
 BENCHMARK(EmitCallable)->Name("EmitCallable/event")->Apply(bench::EmitSizes);
 
+// The same lambdas linked in one line each, through a cConnections, which makes every slot with
+// new as a receiver does.
+void EmitLinked(benchmark::State& state) {
+  std::vector<bench::cWork> works(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  event::cConnections links;
+  for (auto& work : works) {
+    links.Connect(signal, MakeCallable(work));
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitLinked)->Name("EmitLinked/event")->Apply(bench::EmitSizes);
+
+// Lambdas that take none of the signal's arguments: every emission hands them the leading none.
+void EmitShorter(benchmark::State& state) {
+  std::vector<bench::cWork> works(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  event::cConnections links;
+  for (auto& work : works) {
+    links.Connect(signal, [&work] { return work.Add(1); });
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitShorter)->Name("EmitShorter/event")->Apply(bench::EmitSizes);
+
 // A family without a result, against libsigc++'s and Boost's void(int) signals.
 class cVoidSlot final : public event::cSlot<void, int> {
  public:

@@ -45,6 +45,20 @@ void Churn(benchmark::State& state) {
 }
 BENCH_CHURN("sigc", Churn);
 
+void ChurnLambda(benchmark::State& state) {
+  std::vector<cTrackedWork> works(bench::kChurnBase);
+  tSignal signal;
+  for (auto& work : works) {
+    Wire(signal, work);
+  }
+  bench::cWork work;
+  for (auto _ : state) {
+    sigc::connection connection = signal.connect([&work](int value) { return work.Add(value); });
+    connection.disconnect();
+  }
+}
+BENCHMARK(ChurnLambda)->Name("ChurnLambda/sigc");
+
 void Lifetime(benchmark::State& state) {
   for (auto _ : state) {
     tSignal signal;
