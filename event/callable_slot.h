@@ -17,6 +17,13 @@ namespace event {
 namespace detail {
 /// The name of a link made in one line without a name of its own.
 inline constexpr const char* kConnectionName = "Connection";
+
+/// True for a callable that ties itself to a receiver (`cTracked`): the slot locks the receiver
+/// around each call.
+template <class F, class = void>
+inline constexpr bool kIsTracked = false;
+template <class F>
+inline constexpr bool kIsTracked<F, std::void_t<typename F::tTrackedReceiver>> = true;
 }  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
@@ -91,11 +98,12 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
     this->mp_Shorter = &kShorter;
   }
 
-  /// @brief Keeps @p callable, as above, and links the slot to @p peer from here, where it is
-  /// built: the form a signal's one-line `Connect` returns.
-  cCallableSlot(F callable, const char* name, cEventBase<R, A1, A2, A3, A4, A5>& peer, bool atEnd)
+  /// @brief Keeps @p callable, as above, and calls @p link with the slot, which links it from
+  /// here, where it is built: the form that a signal's one-line `Connect` returns.
+  template <class TLink, std::enable_if_t<std::is_invocable_v<TLink&, cCallableSlot&>, int> = 0>
+  cCallableSlot(F callable, const char* name, TLink link)
       : cCallableSlot(std::move(callable), name) {
-    peer.Connect(this, atEnd);
+    link(*this);
   }
   cCallableSlot(const cCallableSlot&) = delete;
   cCallableSlot& operator=(const cCallableSlot&) = delete;
@@ -108,11 +116,19 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   // P are the first of the family's arguments, at least as many as the callable takes.
   template <class... P>
   R Run(const P&... args) {
-    if constexpr (kArity >= 0 && kResultFits) {
+    if constexpr (kArity < 0 || !kResultFits) {
+      return R();
+    } else if constexpr (detail::kIsTracked<F>) {
+      const auto receiver = mi_Callable.Lock();
+      if (!receiver) {
+        this->Withdraw();
+        return R();
+      }
       return Take(std::make_index_sequence<static_cast<std::size_t>(kArity)>{},
                   std::forward_as_tuple(args...));
     } else {
-      return R();
+      return Take(std::make_index_sequence<static_cast<std::size_t>(kArity)>{},
+                  std::forward_as_tuple(args...));
     }
   }
 

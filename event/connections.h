@@ -48,7 +48,9 @@ class cConnections {
   auto& Connect(TSignal& signal, F&& callable, const char* name = detail::kConnectionName,
                 bool atEnd = true) {
     using tSlot = std::remove_pointer_t<decltype(detail::CallableFor<std::decay_t<F>>(&signal))>;
-    auto* const held = new cHeld<tSlot>(std::forward<F>(callable), name, signal, atEnd);
+    auto* const held =
+        new cHeld<tSlot>(std::forward<F>(callable), name,
+                         [&signal, atEnd](tSlot& slot) { signal.Connect(&slot, atEnd); });
     Push(*held);
     return held->Slot;
   }
@@ -90,9 +92,9 @@ class cConnections {
   // A slot and its place in the list, in one block.
   template <class TSlot>
   struct cHeld final : cNode {
-    template <class F, class TSignal>
-    cHeld(F&& callable, const char* name, TSignal& signal, bool atEnd)
-        : Slot(std::forward<F>(callable), name, signal, atEnd) {
+    template <class F, class TLink>
+    cHeld(F&& callable, const char* name, TLink link)
+        : Slot(std::forward<F>(callable), name, link) {
       mp_Slot = &Slot;
       mp_Delete = &Delete;
     }

@@ -15,6 +15,7 @@
 #include "signal.h"
 #include "signature.h"
 #include "slot.h"
+#include "tracked.h"
 #include "traits.h"
 
 #endif

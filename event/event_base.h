@@ -107,21 +107,9 @@ class cEventBase {
   /// change nothing. An existing link keeps its place.
   /// @return True when the two are linked on return.
   bool Connect(cEventBase* peer, bool atEnd) {
-    if (peer == nullptr || peer == this) {
-      return false;
-    }
-    // Before anything of either side is read: a pair that turns out to be refused or linked
-    // already was still used from this thread.
-    CheckThread();
-    peer->CheckThread();
-    if (peer->IsSignal == IsSignal || !peer->IsValid() || !IsValid()) {
-      return false;
-    }
-    // Links are symmetric, so the shorter list answers for both.
-    const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
-    std::size_t position = 0;
-    if (mineIsShorter ? IsConnected(peer, position) : peer->IsConnected(this, position)) {
-      return true;
+    const int pairing = Pairing(peer);
+    if (pairing <= 0) {
+      return pairing == 0;
     }
     if (!peer->Peers.Reserve(atEnd) || !Peers.Reserve(atEnd)) {
       return false;
@@ -218,16 +206,22 @@ class cEventBase {
 
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
-  // emission's place in the list, and whether a handler destroyed the endpoint under it.
+  // emission's place in the list, and what happened under it: a handler destroyed the
+  // endpoint, or the slot just called withdrew, leaving no result to combine. One byte, so that
+  // the walk asks about both with one test after each call.
+  // A signal's emission also hears of a slot linked in a group, which may land inside the walk.
+  enum : unsigned char { kDestroyed = 1, kWithdrawn = 2, kReordered = 4 };
   struct cCallFrame {
     std::size_t Next = 0;
     std::size_t End = 0;
-    bool Destroyed = false;
+    unsigned char Events = 0;
+    const cEventBase* mp_Withdrawn = nullptr;  // the slot that withdrew, with kWithdrawn
+    bool Destroyed() const { return (Events & kDestroyed) != 0; }
   };
 
   ~cEventBase() {
     if (mp_Frame != nullptr) {
-      mp_Frame->Destroyed = true;
+      mp_Frame->Events |= kDestroyed;
     }
     if (Peers.Size() > 0) {
       CheckThread();
@@ -274,6 +268,25 @@ class cEventBase {
     return work(frame);
   }
 
+  /// @brief Unlinks this endpoint from every peer, as `DisconnectAll` does, and tells an
+  /// emission of a peer that is calling it that this call leaves no result to combine.
+  void Withdraw() {
+    if (Peers.Size() > 0) {
+      CheckThread();
+    }
+    while (Peers.Size() > 0) {
+      const std::size_t last = Peers.Size() - 1;
+      cEventBase& peer = *Peers[last];
+      peer.CheckThread();
+      if (peer.mp_Frame != nullptr) {
+        peer.mp_Frame->Events |= kWithdrawn;
+        peer.mp_Frame->mp_Withdrawn = this;
+      }
+      peer.RemovePeer(this);
+      ErasePeerAt(last);
+    }
+  }
+
  private:
   friend class cSlot<R, A1, A2, A3, A4, A5>;
   friend class cSignal<R, A1, A2, A3, A4, A5>;
@@ -296,7 +309,7 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     ~cBusyScope() {
-      if (!mi_Frame.Destroyed) {
+      if (!mi_Frame.Destroyed()) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }
@@ -306,6 +319,27 @@ class cEventBase {
     cEventBase& mi_Endpoint;
     cCallFrame& mi_Frame;
   };
+
+  // Whether @p peer may be linked with this endpoint: -1 for a refused pair, 0 for one linked
+  // already, 1 for one that may be linked.
+  int Pairing(cEventBase* peer) {
+    if (peer == nullptr || peer == this) {
+      return -1;
+    }
+    // Before anything of either side is read: a pair that turns out to be refused or linked
+    // already was still used from this thread.
+    CheckThread();
+    peer->CheckThread();
+    if (peer->IsSignal == IsSignal || !peer->IsValid() || !IsValid()) {
+      return -1;
+    }
+    // Links are symmetric, so the shorter list answers for both.
+    const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
+    std::size_t position = 0;
+    const bool linked =
+        mineIsShorter ? IsConnected(peer, position) : peer->IsConnected(this, position);
+    return linked ? 0 : 1;
+  }
 
   // The list-changing operations are private: Connect asks only one list whether a pair is
   // linked, which holds only while nothing outside this class can make the two lists differ.
@@ -329,7 +363,16 @@ class cEventBase {
       mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
       mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
     }
+    if (position < mi_Front) {
+      --mi_Front;
+    } else if (mi_Ordered) {
+      PlaceErased(position - mi_Front);
+    }
   }
+
+  // Called on a signal that links in groups after an erasure at @p place past its front slots,
+  // counted from the first place after them; never on any other endpoint.
+  virtual void PlaceErased(std::size_t /*place*/) {}
 
   using tStored = detail::tStored<R>;
 
@@ -356,20 +399,40 @@ class cEventBase {
 
   void InsertPeer(cEventBase* peer, bool atEnd) {
     Peers.Insert(peer, atEnd);
-    if (mp_Frame != nullptr && !atEnd) {
-      ++mp_Frame->Next;
-      ++mp_Frame->End;
+    if (!atEnd) {
+      ++mi_Front;
+      if (mp_Frame != nullptr) {
+        ++mp_Frame->Next;
+        ++mp_Frame->End;
+      }
+    }
+  }
+
+  // Inserts @p peer at @p position, past the front slots, where the places of a running
+  // emission follow it: a peer inserted at or before the walk's next place is never reached, one
+  // inserted inside the rest of the walk is reached unless the walk passes it;
+  // `Peers.Reserve(true)` must have made room.
+  void InsertPeerAt(cEventBase* peer, std::size_t position) {
+    Peers.InsertAt(position, peer);
+    if (mp_Frame != nullptr) {
+      mp_Frame->End += position < mp_Frame->End ? 1 : 0;
+      mp_Frame->Next += position <= mp_Frame->Next ? 1 : 0;
     }
   }
 
   cPeerList<cEventBase> Peers;
   int IsSignal;
+  // How many peers were linked at the front and are still there, ahead of every slot linked in
+  // a group; kept by every endpoint, read by signals only. Where the padding after IsSignal is.
+  std::uint32_t mi_Front = 0;
   const char* Name;
   std::uint32_t Timeout = 0;
   tStored BlockedResult{};
   double LastCallMs = 0.0;
   bool Busy = false;
   bool Blocked = false;
+  // Set by a signal while it has slots linked in groups (where the padding after Blocked is).
+  bool mi_Ordered = false;
   tStored BusyResult;
   cCallFrame* mp_Frame = nullptr;
 #if EVENT_THREAD_CHECKS

@@ -69,6 +69,17 @@ class cPeerList {
     ++mi_Size;
   }
 
+  /// @brief Inserts @p peer at place @p position; the later entries move one place back.
+  /// `Reserve(true)` must have made room at the end.
+  void InsertAt(std::size_t position, T* peer) {
+    T** const first = mp_Data + mi_Begin;
+    for (std::size_t i = mi_Size; i > position; --i) {
+      first[i] = first[i - 1];
+    }
+    first[position] = peer;
+    ++mi_Size;
+  }
+
   /// @brief Erases the entry at @p position; the later entries move one place forward.
   void EraseAt(std::size_t position) {
     T** const first = mp_Data + mi_Begin;

@@ -8,6 +8,7 @@
 #include "combiner.h"
 #include "event_base.h"
 #include "functor.h"
+#include "group_order.h"
 #include "slot.h"
 
 namespace event {
@@ -59,7 +60,72 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
             std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*>, int> = 0>
   [[nodiscard]] cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> Connect(
       F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
-    return {std::forward<F>(callable), name, *this, atEnd};
+    return {std::forward<F>(callable), name,
+            [this, atEnd](tBase& slot) { this->tBase::Connect(&slot, atEnd); }};
+  }
+
+  /// @brief Links @p peer, as `Connect` does, in the ordered group @p group: an emission calls
+  /// the slots linked at the front, then the grouped slots by ascending group number, each
+  /// group in its own order (@p atEnd puts the slot at the end of its group, or at its front),
+  /// then the slots linked at the end.
+  ///
+  /// A pair that is linked already keeps its place and group; a refused pair, and an allocation
+  /// failure, change nothing. A slot linked in a group during an emission is not called by it.
+  /// @return True when the two are linked on return.
+  bool ConnectInGroup(tBase* peer, int group, bool atEnd = true) {
+    const int pairing = this->Pairing(peer);
+    if (pairing <= 0) {
+      return pairing == 0;
+    }
+    if (!peer->Peers.Reserve(atEnd) || !this->Peers.Reserve(true) || !mi_Groups.Reserve()) {
+      return false;
+    }
+    const std::size_t index = mi_Groups.Place(group, atEnd);
+    peer->InsertPeer(this, atEnd);
+    mi_Groups.Insert(index, group);
+    this->InsertPeerAt(peer, this->mi_Front + index);
+    this->mi_Ordered = true;
+    if (this->mp_Frame != nullptr) {
+      this->mp_Frame->Events |= tBase::kReordered;
+    }
+    return true;
+  }
+
+  /// @brief Links a new slot that holds @p callable in the group @p group, as `ConnectInGroup`
+  /// does, and returns it, as the one-line `Connect` does.
+  template <class F,
+            std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*>, int> = 0>
+  [[nodiscard]] cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> ConnectInGroup(
+      F&& callable, int group, const char* name = detail::kConnectionName, bool atEnd = true) {
+    return {std::forward<F>(callable), name,
+            [this, group, atEnd](tBase& slot) { ConnectInGroup(&slot, group, atEnd); }};
+  }
+
+  /// @brief Unlinks every slot linked in @p group.
+  /// @return How many it unlinked.
+  std::size_t DisconnectGroup(int group) {
+    this->CheckThread();
+    std::size_t count = 0;
+    // From the back: each unlinking erases the entry behind the next one looked at.
+    for (std::size_t index = mi_Groups.Size(); index > 0; --index) {
+      if (mi_Groups[index - 1].Group == group) {
+        this->Disconnect(this->Peers[this->mi_Front + index - 1]);
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  /// @brief Emits as `Invoke` does with @p args, the first of the family's arguments, but hands
+  /// each slot's result to `collector(R result)` instead of the combiner, which is neither
+  /// called nor changed; a collector that returns false ends the emission, one that returns
+  /// void never does. A refused call (busy, blocked, too soon) calls the collector not at all.
+  template <class TCollector, class... P, class TResult = R,
+            std::enable_if_t<!std::is_void_v<TResult>, int> = 0>
+  void Collect(TCollector&& collector, P&&... args) {
+    static_assert(sizeof...(P) <= 5, "an emission passes at most five arguments");
+    CollectWith(detail::tFirst<static_cast<int>(sizeof...(P)), A1, A2, A3, A4, A5>{}, collector,
+                std::forward<P>(args)...);
   }
 
   /// @brief Emits with five arguments.
@@ -78,6 +144,20 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   R Invoke() override { return Run<>(); }
 
  private:
+  void PlaceErased(std::size_t place) override {
+    if (place < mi_Groups.Size()) {
+      mi_Groups.Erase(place);
+      this->mi_Ordered = mi_Groups.Size() != 0;
+    }
+  }
+
+  // True when the slot at @p place was linked before the emission that began at @p start of the
+  // serials: always, unless it was linked in a group.
+  bool IsOlder(std::size_t place, std::uint64_t start) const {
+    const std::size_t index = place - this->mi_Front;  // wraps past the end for a front place
+    return index >= mi_Groups.Size() || mi_Groups[index].Serial < start;
+  }
+
   static detail::tStored<R> DefaultBusyResult() {
     // One only where an int is a value of R by plain conversion: a vector of one element, say,
     // would be a result that no slot gave.
@@ -104,30 +184,88 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     });
   }
 
+  template <class... Q, class TCollector, class... P>
+  void CollectWith(detail::cTypes<Q...> /*family*/, TCollector& collector, P&&... args) {
+    RunCollect<Q...>(collector, std::forward<P>(args)...);
+  }
+
+  template <class... Q, class TCollector>
+  void RunCollect(TCollector& collector, const Q&... args) {
+    this->Gate([&](tFrame& frame) {
+      return Emit<Q...>(
+          frame,
+          [&collector](R& /*running*/, R& result) {
+            if constexpr (std::is_void_v<decltype(collector(std::move(result)))>) {
+              collector(std::move(result));
+              return true;
+            } else {
+              return static_cast<bool>(collector(std::move(result)));
+            }
+          },
+          args...);
+    });
+  }
+
   // The frame's places follow every insertion and erasure made while the walk runs, and after a
-  // call nothing of this signal is touched once the frame says it was destroyed.
+  // call nothing of this signal is touched once the frame says it was destroyed. A slot linked
+  // in a group meanwhile may land inside the walk: from the first such link on, the walk passes
+  // every slot linked in a group after it began. A slot that withdrew during its own call has
+  // no result to combine.
   template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
+    bool checking = this->mi_Ordered;
+    const std::uint64_t start = mi_Groups.NextSerial();
     if constexpr (std::is_void_v<R>) {
-      while (frame.Next < frame.End && !frame.Destroyed) {
-        Call<P...>(*this->Peers[frame.Next++], args...);
+      while (frame.Next < frame.End) {
+        const std::size_t place = frame.Next++;
+        if (!checking || IsOlder(place, start)) {
+          Call<P...>(*this->Peers[place], args...);
+          if (frame.Events != 0 && !Settle(frame, checking)) {
+            return;
+          }
+        }
       }
     } else {
       R result = this->InitialResult;
       while (frame.Next < frame.End) {
-        R peerResult = Call<P...>(*this->Peers[frame.Next++], args...);
-        if (frame.Destroyed) {
-          return result;
+        const std::size_t place = frame.Next++;
+        if (checking && !IsOlder(place, start)) {
+          continue;
+        }
+        tBase* const peer = this->Peers[place];
+        R peerResult = Call<P...>(*peer, args...);
+        if (frame.Events != 0) {
+          const bool withdrawn =
+              (frame.Events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == peer;
+          if (!Settle(frame, checking)) {
+            return result;
+          }
+          if (withdrawn) {
+            continue;
+          }
         }
         // SetCombiner may run in a slot, so the combiner is looked up after every slot.
         const bool goOn = combine(result, peerResult);
-        if (frame.Destroyed || !goOn) {
+        if (frame.Events != 0 && !Settle(frame, checking)) {
+          return result;
+        }
+        if (!goOn) {
           return result;
         }
       }
       return result;
     }
+  }
+
+  // Takes in what the frame tells after a call; false when the signal is gone.
+  static bool Settle(tFrame& frame, bool& checking) {
+    if (frame.Destroyed()) {
+      return false;
+    }
+    checking = checking || (frame.Events & tBase::kReordered) != 0;
+    frame.Events = 0;
+    return true;
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
@@ -197,6 +335,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       return walks.Walk5;
     }
   }
+
+  detail::cGroupOrder mi_Groups;
 };
 #pragma GCC diagnostic pop
 

@@ -620,4 +620,55 @@ TEST(SignalBusyResult, SetBusyResultIsWhatAReentrantCallAnswersFromThenOn) {
   gCombinerLog = nullptr;
 }
 
+// Collect runs the emission of Invoke but hands every result to the collector; the combiner is
+// neither called nor changed.
+TEST_F(Signal, CollectHandsEveryResultToTheCollectorInOrderAndStopsWhenItSaysSo) {
+  LinkAll();
+  signal.SetCombiner(&Sum, 5);
+  std::vector<int> results;
+  signal.Collect([&results](int result) { results.push_back(result); }, 1);
+  EXPECT_EQ(results, (std::vector<int>{10, 0, 30}));
+  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)"})) << "the combiner would log \"+<result>\"";
+  results.clear();
+  signal.Collect([&results](int result) { return results.push_back(result), result != 0; }, 2);
+  EXPECT_EQ(results, (std::vector<int>{10, 0}));
+  EXPECT_EQ(signal.Invoke(1), 5 + 10 + 0 + 30);
+  EXPECT_EQ(signal.GetInitialResult(), 5);
+}
+
+TEST_F(Signal, ARefusedCollectCallsNoCollector) {
+  cFakeClock clock;
+  LinkAll();
+  int calls = 0;
+  const auto count = [&calls](int) { ++calls; };
+  signal.SetBlocked(true);
+  signal.Collect(count, 1);
+  signal.SetBlocked(false);
+  signal.SetTimeout(100, 3);
+  clock.Set(1000);
+  signal.Collect(count, 1);
+  EXPECT_EQ(calls, 3);
+  clock.Set(1050);
+  signal.Collect(count, 1);  // too soon
+  EXPECT_EQ(calls, 3);
+  signal.SetTimeout(0, 0);
+  a.Recorder.Action = [&] { signal.Collect(count, 1); };  // busy
+  signal.Collect(count, 1);
+  EXPECT_EQ(calls, 6);
+}
+
+TEST(SignalCollect, ASignalDestroyedByAHandlerEndsTheCollect) {
+  std::vector<std::string> log;
+  cRecordingSlot first("First", log, 1);
+  cRecordingSlot second("Second", log, 2);
+  auto signal = std::make_unique<tSignal>("Signal");
+  signal->Connect(&first.Slot, true);
+  signal->Connect(&second.Slot, true);
+  first.Recorder.Action = [&signal] { signal.reset(); };
+  std::vector<int> results;
+  signal->Collect([&results](int result) { results.push_back(result); }, 1);
+  EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
+  EXPECT_EQ(log, tNames{"First(1)"});
+}
+
 }  // namespace

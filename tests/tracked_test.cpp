@@ -1,0 +1,110 @@
+// Slots tied to a receiver that a shared_ptr owns: called while it lives, withdrawn once it
+// has expired.
+#include "event/tracked.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "event/event.h"
+#include "test_support.h"
+
+namespace {
+
+using tNames = std::vector<std::string>;
+
+struct cReceiver {
+  std::vector<int> Seen;
+};
+
+bool Sum(int* total, int result) {
+  *total += result;
+  return true;
+}
+
+TEST(Tracked, CalledWhileTheReceiverLivesThenUnlinkedAndNotCombined) {
+  auto receiver = std::make_shared<cReceiver>();
+  event::cSignal<int, int> signal("Signal");
+  signal.SetCombiner(&Sum, 1000);
+  auto tracked = signal.Connect(event::Tracked(std::weak_ptr<cReceiver>(receiver),
+                                               [raw = receiver.get()](int value) {
+                                                 raw->Seen.push_back(value);
+                                                 return value;
+                                               }),
+                                "Tracked");
+  auto plain = signal.Connect([](int value) { return 10 * value; }, "Plain");
+  EXPECT_EQ(signal.Invoke(1), 1011);
+  EXPECT_EQ(receiver->Seen, std::vector<int>{1});
+  receiver.reset();
+  // Nothing combined for it, not even R's zero value: the combiner sees only Plain.
+  static int combined = 0;
+  signal.SetCombiner(
+      +[](int* total, int result) { return ++combined, *total += result, true; }, 0);
+  EXPECT_EQ(signal.Invoke(2), 20);
+  EXPECT_EQ(combined, 1);
+  EXPECT_EQ(test::PeerNames(signal), tNames{"Plain"});
+  EXPECT_EQ(tracked.GetPeerCount(), 0U);
+  EXPECT_EQ(tracked.Invoke(3), 0);
+}
+
+// Another slot of the same emission lets the receiver go: the tracked slot after it is not
+// called and leaves no result, the one before it was, and the walk goes on.
+TEST(Tracked, AReceiverThatExpiresDuringAnEmissionIsNotCalledAfterwards) {
+  auto receiver = std::make_shared<cReceiver>();
+  std::shared_ptr<cReceiver> owner = receiver;
+  event::cSignal<void, int> signal("Signal");
+  tNames log;
+  auto before =
+      signal.Connect(event::Tracked(receiver, [&log](int) { log.emplace_back("before"); }));
+  auto release = signal.Connect([&](int) {
+    log.emplace_back("release");
+    owner.reset();
+  });
+  auto after = signal.Connect(event::Tracked(receiver, [&log](int) { log.emplace_back("after"); }));
+  auto last = signal.Connect([&log](int) { log.emplace_back("last"); });
+  receiver.reset();  // the shared_ptr overload kept no owner: `owner` is the last one
+  signal.Invoke(1);
+  EXPECT_EQ(log, (tNames{"before", "release", "last"}));
+  EXPECT_EQ(signal.GetPeerCount(), 3U) << "after withdrew";
+  EXPECT_EQ(before.GetPeerCount(), 1U) << "withdrawn only when a call reaches it expired";
+  log.clear();
+  signal.Invoke(2);
+  EXPECT_EQ(log, (tNames{"release", "last"}));
+  EXPECT_EQ(before.GetPeerCount(), 0U);
+  EXPECT_EQ(signal.GetPeerCount(), 2U);
+}
+
+// The receiver is locked for the whole call: dropping the last owner inside the call does not
+// destroy it until the call has returned.
+TEST(Tracked, TheReceiverCannotExpireDuringTheCall) {
+  std::weak_ptr<cReceiver> weak;
+  bool aliveInside = false;
+  auto owner = std::make_shared<cReceiver>();
+  weak = owner;
+  event::cSignal<void> signal("Signal");
+  event::cConnections links;
+  links.Connect(signal, event::Tracked(owner, [&] {
+                  owner.reset();
+                  aliveInside = !weak.expired();
+                }));
+  signal.Invoke();
+  EXPECT_TRUE(aliveInside);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(signal.GetPeerCount(), 1U);
+  signal.Invoke();
+  EXPECT_EQ(signal.GetPeerCount(), 0U);
+  EXPECT_EQ(links.Size(), 1U) << "withdrawn, not destroyed: the container still owns it";
+}
+
+TEST(Tracked, WrapsACallableForMakeSlotWithTheLeadingArguments) {
+  auto receiver = std::make_shared<cReceiver>();
+  auto slot = event::MakeSlot<int, int, int>(
+      event::Tracked(receiver, [](int first) { return first + 1; }), "Tracked");
+  EXPECT_EQ(slot.Invoke(4, 5), 5);
+  receiver.reset();
+  EXPECT_EQ(slot.Invoke(4, 5), 0);
+}
+
+}  // namespace
