@@ -112,6 +112,47 @@ void EmitShorter(benchmark::State& state) {
 }
 BENCHMARK(EmitShorter)->Name("EmitShorter/event")->Apply(bench::EmitSizes);
 
+// The slots of the "event" rows linked in 8 ordered groups, one slot in eight to each.
+void EmitGrouped(benchmark::State& state) {
+  std::vector<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    signal.ConnectInGroup(&slots[i], static_cast<int>(i % 8));
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitGrouped)->Name("EmitGrouped/event")->Apply(bench::EmitSizes);
+
+// Every result collected into a vector reserved once, against the summing rows.
+void EmitCollect(benchmark::State& state) {
+  std::vector<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  Wire(signal, slots);
+  std::vector<int> results;
+  results.reserve(slots.size());
+  int value = 0;
+  for (auto _ : state) {
+    results.clear();
+    signal.Collect([&results](int result) { results.push_back(result); }, ++value);
+    benchmark::DoNotOptimize(results.data());
+  }
+}
+BENCHMARK(EmitCollect)->Name("EmitCollect/event")->Apply(bench::EmitSizes);
+
+// The lambdas of the "EmitLinked" rows, each tied to a live receiver.
+void EmitTracked(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<bench::cWork> works(count);
+  const auto receiver = std::make_shared<int>(0);
+  tSignal signal("Signal");
+  event::cConnections links;
+  for (auto& work : works) {
+    links.Connect(signal, event::Tracked(receiver, MakeCallable(work)));
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitTracked)->Name("EmitTracked/event")->Apply(bench::EmitSizes);
+
 // A family without a result, against libsigc++'s and Boost's void(int) signals.
 class cVoidSlot final : public event::cSlot<void, int> {
  public:

@@ -132,8 +132,11 @@ TEST(Connections, RemoveAndClearDestroyTheSlotsTheyHoldAndOnlyThose) {
   EXPECT_EQ(signal.Invoke(1), 5);
   auto stranger = event::MakeSlot<int, int>([](int v) { return v; }, "Stranger");
   EXPECT_FALSE(links.Remove(stranger));
+  event::cConnections others;
+  auto& elsewhere = others.Connect(signal, [](int v) { return 100 * v; }, "Elsewhere");
+  EXPECT_FALSE(links.Remove(elsewhere));
+  EXPECT_TRUE(others.Remove(elsewhere));
   EXPECT_TRUE(links.Remove(doubled));
-  EXPECT_FALSE(links.Remove(doubled));
   EXPECT_EQ(links.Size(), 1U);
   EXPECT_EQ(test::PeerNames(signal), tNames{"Tripled"});
   tripled.SetBlockedResult(100);
