@@ -215,7 +215,8 @@ class cEventBase {
     std::size_t Next = 0;
     std::size_t End = 0;
     unsigned char Events = 0;
-    const cEventBase* mp_Withdrawn = nullptr;  // the slot that withdrew, with kWithdrawn
+    // The slot that withdrew; set, and read, only with kWithdrawn.
+    const cEventBase* mp_Withdrawn;
     bool Destroyed() const { return (Events & kDestroyed) != 0; }
   };
 

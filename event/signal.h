@@ -214,41 +214,49 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
-    bool checking = this->mi_Ordered;
-    const std::uint64_t start = mi_Groups.NextSerial();
+    if (this->mi_Ordered) {
+      return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
+    }
     if constexpr (std::is_void_v<R>) {
       while (frame.Next < frame.End) {
-        const std::size_t place = frame.Next++;
-        if (!checking || IsOlder(place, start)) {
-          Call<P...>(*this->Peers[place], args...);
-          if (frame.Events != 0 && !Settle(frame, checking)) {
+        Call<P...>(*this->Peers[frame.Next++], args...);
+        if (frame.Events != 0) {
+          if (frame.Destroyed()) {
             return;
+          }
+          if ((std::exchange(frame.Events, 0) & tBase::kReordered) != 0) {
+            // Without groups when the walk began: every slot linked in a group is newer.
+            return EmitChecking<P...>(frame, combine, {}, 0, args...);
           }
         }
       }
     } else {
       R result = this->InitialResult;
       while (frame.Next < frame.End) {
-        const std::size_t place = frame.Next++;
-        if (checking && !IsOlder(place, start)) {
-          continue;
-        }
-        tBase* const peer = this->Peers[place];
+        tBase* const peer = this->Peers[frame.Next++];
         R peerResult = Call<P...>(*peer, args...);
         if (frame.Events != 0) {
-          const bool withdrawn =
-              (frame.Events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == peer;
-          if (!Settle(frame, checking)) {
+          if (frame.Destroyed()) {
             return result;
           }
-          if (withdrawn) {
+          const unsigned char events = std::exchange(frame.Events, 0);
+          const bool combines = (events & tBase::kWithdrawn) == 0 || frame.mp_Withdrawn != peer;
+          if ((events & tBase::kReordered) != 0) {
+            return Resume<P...>(frame, combine, result, combines ? &peerResult : nullptr, args...);
+          }
+          if (!combines) {
             continue;
           }
         }
         // SetCombiner may run in a slot, so the combiner is looked up after every slot.
         const bool goOn = combine(result, peerResult);
-        if (frame.Events != 0 && !Settle(frame, checking)) {
-          return result;
+        if (frame.Events != 0) {
+          if (frame.Destroyed()) {
+            return result;
+          }
+          if ((std::exchange(frame.Events, 0) & tBase::kReordered) != 0 && goOn) {
+            return Resume<P...>(frame, combine, result, nullptr, args...);
+          }
         }
         if (!goOn) {
           return result;
@@ -258,14 +266,65 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
-  // Takes in what the frame tells after a call; false when the signal is gone.
-  static bool Settle(tFrame& frame, bool& checking) {
-    if (frame.Destroyed()) {
-      return false;
+  // The rest of a walk that began without groups, once a slot was linked in a group inside it:
+  // folds the pending result, if any, and goes on checking when each slot was linked.
+  template <class... P, class TCombine>
+  EVENT_COLD R Resume(tFrame& frame, TCombine& combine, detail::tStored<R> result,
+                      detail::tStored<R>* pending, const P&... args) {
+    if (pending != nullptr) {
+      const bool goOn = combine(result, *pending);
+      if (frame.Destroyed() || !goOn) {
+        return result;
+      }
+      frame.Events = 0;
     }
-    checking = checking || (frame.Events & tBase::kReordered) != 0;
-    frame.Events = 0;
-    return true;
+    return EmitChecking<P...>(frame, combine, std::move(result), 0, args...);
+  }
+
+  // The walk of a signal that links in groups: it passes every slot linked in a group at or
+  // after the serial @p start, which were linked during the emission.
+  template <class... P, class TCombine>
+  R EmitChecking(tFrame& frame, TCombine& combine, detail::tStored<R> result, std::uint64_t start,
+                 const P&... args) {
+    while (frame.Next < frame.End) {
+      const std::size_t place = frame.Next++;
+      if (!IsOlder(place, start)) {
+        continue;
+      }
+      tBase* const peer = this->Peers[place];
+      if constexpr (std::is_void_v<R>) {
+        Call<P...>(*peer, args...);
+        if (frame.Destroyed()) {
+          return;
+        }
+        frame.Events = 0;
+      } else {
+        R peerResult = Call<P...>(*peer, args...);
+        if (frame.Destroyed()) {
+          return result;
+        }
+        const unsigned char events = std::exchange(frame.Events, 0);
+        if ((events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
+          continue;
+        }
+        const bool goOn = combine(result, peerResult);
+        if (frame.Destroyed() || !goOn) {
+          return result;
+        }
+        frame.Events = 0;
+      }
+    }
+    if constexpr (!std::is_void_v<R>) {
+      return result;
+    }
+  }
+
+  detail::tStored<R> Initial() const {
+    if constexpr (std::is_void_v<R>) {
+      return {};
+    } else {
+      return this->InitialResult;
+    }
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
@@ -273,7 +332,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // virtual call and without a copy of the arguments. Arities past the family's own arguments
   // always take the virtual call, which keeps every unit from compiling a slot's gate into them.
   template <class... P>
-  static R Call(tBase& peer, const P&... args) {
+  EVENT_INLINE static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
     if constexpr (static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>) {
       return slot.Invoke(args...);

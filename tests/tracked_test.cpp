@@ -98,6 +98,22 @@ TEST(Tracked, TheReceiverCannotExpireDuringTheCall) {
   EXPECT_EQ(links.Size(), 1U) << "withdrawn, not destroyed: the container still owns it";
 }
 
+// The same in a signal that links in groups, whose walk checks when each slot was linked.
+TEST(Tracked, AnExpiredSlotInAGroupIsNotCombinedEither) {
+  auto receiver = std::make_shared<cReceiver>();
+  event::cSignal<int, int> signal("Signal");
+  static int combined = 0;
+  combined = 0;
+  signal.SetCombiner(
+      +[](int* total, int result) { return ++combined, *total += result, true; }, 0);
+  auto tracked = signal.ConnectInGroup(event::Tracked(receiver, [](int v) { return v; }), 1);
+  auto plain = signal.ConnectInGroup([](int v) { return 10 * v; }, 2);
+  receiver.reset();
+  EXPECT_EQ(signal.Invoke(2), 20);
+  EXPECT_EQ(combined, 1);
+  EXPECT_EQ(signal.GetPeerCount(), 1U);
+}
+
 TEST(Tracked, WrapsACallableForMakeSlotWithTheLeadingArguments) {
   auto receiver = std::make_shared<cReceiver>();
   auto slot = event::MakeSlot<int, int, int>(
