@@ -319,6 +319,47 @@ TEST(Queue, AThrowingDeliveryIsGoneAndTheRestStayPending) {
   EXPECT_EQ(live, 0);
 }
 
+TEST(Queue, ThrowsEndEachDrainAndTheRestRunOnceInOrderInTheNextOnes) {
+  constexpr int kPosts = 50;
+  std::vector<int> log;
+  int live = 0;
+  event::cQueue queue(8);  // most posts overflow, so leftovers span cells and heap
+  const int kept = 0;
+  const int cancelled = 0;
+  const auto append = [&log](const cCounted& counted) {
+    log.push_back(counted.Value);
+    if (counted.Value % 7 == 6) {
+      throw std::runtime_error("every 7th");
+    }
+  };
+  const auto record = [&log](const cCounted& counted) { log.push_back(counted.Value); };
+  for (int i = 0; i < kPosts; ++i) {
+    queue.Post(&kept, append, cCounted(i, live));
+    queue.Post(&cancelled, record, cCounted(1000 + i, live));
+  }
+  EXPECT_THROW(queue.Drain(), std::runtime_error);
+  EXPECT_EQ(log, (std::vector<int>{0, 1000, 1, 1001, 2, 1002, 3, 1003, 4, 1004, 5, 1005, 6}));
+  // The leftovers of a throw are still cancellable, and later posts run after them.
+  queue.Cancel(&cancelled);
+  EXPECT_EQ(live, kPosts - 7);
+  queue.Post(&kept, append, cCounted(kPosts, live));
+  log.clear();
+  int throws = 0;
+  std::size_t ran = 0;
+  while (queue.GetPending() != 0) {
+    try {
+      ran += queue.Drain();
+    } catch (const std::runtime_error&) {
+      ++throws;
+    }
+  }
+  EXPECT_EQ(log, Range(7, kPosts + 1 - 7));
+  EXPECT_EQ(throws, 6);  // 13, 20, ... 48
+  EXPECT_EQ(ran, 2U);    // the only Drain that returned ran 49 and 50
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(queue.Drain(), 0U);
+}
+
 TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   struct cSixteen {
     std::int64_t A;
@@ -348,6 +389,34 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   EXPECT_EQ(gAllocations, 1);
   EXPECT_EQ(queue.GetOverflowCount(), 1U);
   EXPECT_EQ(queue.Drain(), 9U);
+}
+
+TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
+  constexpr std::size_t kCapacity = 64;
+  constexpr std::uint64_t kMostPending = 56;
+  constexpr std::uint64_t kPosts = 50000;
+  event::cQueue queue(kCapacity);
+  std::atomic<std::uint64_t> delivered{0};
+  const auto count = [&delivered](std::uint64_t /*index*/) { ++delivered; };
+  std::promise<void> go;
+  std::thread producer([&, started = go.get_future()] {
+    started.wait();
+    for (std::uint64_t i = 0; i < kPosts; ++i) {
+      // Keeps fewer posts pending than there are cells: every cell a delivery has run is free.
+      while (i - delivered >= kMostPending) {
+        std::this_thread::yield();
+      }
+      queue.Post(&queue, count, i);
+    }
+  });
+  const int before = gAllocations;
+  go.set_value();
+  while (delivered != kPosts) {
+    queue.Drain();
+  }
+  producer.join();
+  EXPECT_EQ(queue.GetOverflowCount(), 0U);
+  EXPECT_EQ(gAllocations - before, 0);
 }
 
 #if EVENT_THREAD_CHECKS

@@ -141,6 +141,43 @@ TEST(QueuedSlot, DestructionOnTheSendersThreadWaitsForTheRunningDelivery) {
   EXPECT_TRUE(finishedWhenDestroyed);
 }
 
+TEST(QueuedSlot, ASlotDestroyedDuringADrainReceivesTheStartOfWhatItPostedInOrder) {
+  // Enough rounds that a destruction lands inside a running batch many times over.
+  constexpr int kRounds = 50000;
+  constexpr int kPosts = 20;
+  event::cQueue queue(64);
+  std::vector<std::vector<int>> received(kRounds);
+  std::atomic<bool> finished{false};
+  std::thread sender([&] {
+    for (auto& log : received) {
+      auto slot = event::MakeQueuedSlot<int>(
+          queue, [&log](int value) { log.push_back(value); }, "Numbers");
+      for (int value = 0; value < kPosts; ++value) {
+        slot.Invoke(value);
+      }
+    }
+    finished = true;
+  });
+  while (!finished || queue.GetPending() != 0) {
+    queue.Drain();
+  }
+  sender.join();
+  int gaps = 0;
+  std::string first;
+  for (const std::vector<int>& log : received) {
+    bool prefix = log.size() <= std::size_t{kPosts};
+    for (std::size_t i = 0; prefix && i < log.size(); ++i) {
+      prefix = log[i] == static_cast<int>(i);
+    }
+    if (!prefix && gaps++ == 0) {
+      for (int value : log) {
+        first += std::to_string(value) + " ";
+      }
+    }
+  }
+  EXPECT_EQ(gaps, 0) << "first: " << first;
+}
+
 TEST(QueuedSlot, ADeliveryMayDestroyItsOwnSlotOnAThreadThatOwnsBoth) {
   event::cQueue queue(4);
   std::vector<int> log;
