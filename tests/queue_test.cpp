@@ -360,6 +360,28 @@ TEST(Queue, ThrowsEndEachDrainAndTheRestRunOnceInOrderInTheNextOnes) {
   EXPECT_EQ(queue.Drain(), 0U);
 }
 
+TEST(Queue, ADrainInsideADeliveryRunsNothingAndLeavesItsPostToTheNextDrain) {
+  std::vector<int> log;
+  event::cQueue queue(4);
+  const cAppend append{log};
+  std::size_t inner = 99;
+  const auto nesting = [&](int value) {
+    log.push_back(value);
+    queue.Post(&queue, append, 3);
+    inner = queue.Drain();
+    log.push_back(-1);
+  };
+  queue.Post(&queue, nesting, 1);
+  queue.Post(&queue, append, 2);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(inner, 0U);
+  EXPECT_EQ(log, (std::vector<int>{1, -1, 2}));
+  EXPECT_EQ(queue.GetPending(), 1U);
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, (std::vector<int>{1, -1, 2, 3}));
+  EXPECT_EQ(queue.Drain(), 0U);
+}
+
 TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   struct cSixteen {
     std::int64_t A;
