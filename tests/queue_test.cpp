@@ -441,11 +441,11 @@ TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
   EXPECT_EQ(gAllocations - before, 0);
 }
 
-#if EVENT_THREAD_CHECKS
+// This suite is built with the owner checks on in every build type.
+static_assert(EVENT_THREAD_CHECKS);
 constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
-#endif
 
-TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
+TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandler) {
   const cMisuseLog log;
   std::vector<int> values;
   event::cQueue queue(2);
@@ -457,11 +457,7 @@ TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
     ran = queue.Drain();
   }).join();
   EXPECT_EQ(ran, 1U);  // the handler returned, so the drain went on
-#if EVENT_THREAD_CHECKS
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{kQueueText, kQueueText}));
-#else
-  EXPECT_TRUE(log.Messages().empty());
-#endif
 }
 
 TEST(QueueMisuse, AdoptThreadMovesOwnership) {
@@ -473,11 +469,7 @@ TEST(QueueMisuse, AdoptThreadMovesOwnership) {
   }).join();
   EXPECT_TRUE(log.Messages().empty());
   queue.Drain();
-#if EVENT_THREAD_CHECKS
   EXPECT_EQ(log.Messages(), std::vector<std::string>{kQueueText});
-#else
-  EXPECT_TRUE(log.Messages().empty());
-#endif
 }
 
 TEST(QueueMisuse, DestroyingAQueueThatSendersReferToCallsTheHandlerInEveryBuild) {
