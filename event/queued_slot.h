@@ -85,8 +85,11 @@ class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   cQueuedSlot(const cQueuedSlot&) = delete;
   cQueuedSlot& operator=(const cQueuedSlot&) = delete;
 
-  /// @brief Drops the pending deliveries, waits for a running one, and leaves the queue.
+  /// @brief Leaves its signals, drops the pending deliveries, waits for a running one, and leaves
+  /// the queue; the callable is destroyed last.
   ~cQueuedSlot() {
+    // Unlinked first: a signal that the callable's destruction emits posts nothing then.
+    this->DisconnectAll();
     mp_Queue->Cancel(this);
     mp_Queue->RemoveSender();
   }

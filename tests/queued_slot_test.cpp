@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "counting_new.h"
@@ -176,6 +177,38 @@ TEST(QueuedSlot, ASlotDestroyedDuringADrainReceivesTheStartOfWhatItPostedInOrder
     }
   }
   EXPECT_EQ(gaps, 0) << "first: " << first;
+}
+
+// Emits the signal it points to when destroyed, as a capture's destructor may; moved-from copies
+// point to none.
+struct cEmitsWhenDestroyed {
+  explicit cEmitsWhenDestroyed(event::cSignal<void, int>& signal) : mp_Signal(&signal) {}
+  cEmitsWhenDestroyed(cEmitsWhenDestroyed&& other) noexcept
+      : mp_Signal(std::exchange(other.mp_Signal, nullptr)) {}
+  cEmitsWhenDestroyed& operator=(cEmitsWhenDestroyed&&) = delete;
+  ~cEmitsWhenDestroyed() {
+    if (mp_Signal != nullptr) {
+      mp_Signal->Invoke(99);
+    }
+  }
+  event::cSignal<void, int>* mp_Signal;
+};
+
+TEST(QueuedSlot, ASlotLeavesItsSignalsBeforeItsCallableIsDestroyed) {
+  event::cQueue queue(4);
+  event::cSignal<void, int> signal("Values");
+  std::vector<int> log;
+  auto record = [&log, emits = cEmitsWhenDestroyed(signal)](int value) { log.push_back(value); };
+  // Destroyed through its own class; a queued slot is made in place, never copied or moved.
+  auto slot =
+      std::make_unique<event::cQueuedSlot<decltype(record), int>>(queue, std::move(record), "Last");
+  signal.Connect(slot.get(), true);
+  signal.Invoke(1);
+  slot.reset();
+  // The last copy of the capture went with the slot and emitted then: nothing may be pending.
+  ASSERT_EQ(queue.GetPending(), 0U);
+  EXPECT_EQ(queue.Drain(), 0U);
+  EXPECT_TRUE(log.empty());
 }
 
 TEST(QueuedSlot, ADeliveryMayDestroyItsOwnSlotOnAThreadThatOwnsBoth) {
