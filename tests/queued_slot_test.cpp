@@ -211,6 +211,27 @@ TEST(QueuedSlot, ASlotLeavesItsSignalsBeforeItsCallableIsDestroyed) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST(QueuedSlot, AReferenceArgumentIsCopiedWhenPosted) {
+  event::cQueue queue(4);
+  std::vector<std::string> log;
+  auto number = event::MakeQueuedSlot<int&>(
+      queue, [&log](int value) { log.push_back(std::to_string(value)); }, "Number");
+  auto text = event::MakeQueuedSlot<std::string&, int&>(
+      queue,
+      [&log](const std::string& value, int count) {
+        log.push_back(value + "*" + std::to_string(count));
+      },
+      "Text");
+  int value = 1;
+  std::string word = "one";
+  number.Invoke(value);
+  text.Invoke(word, value);
+  value = 2;
+  word = "changed";
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (tNames{"1", "one*1"}));
+}
+
 TEST(QueuedSlot, ADeliveryMayDestroyItsOwnSlotOnAThreadThatOwnsBoth) {
   event::cQueue queue(4);
   std::vector<int> log;
