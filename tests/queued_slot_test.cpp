@@ -1,6 +1,7 @@
 // Queued slots: calls carried from the senders' threads to the queue's, in each sender's order,
-// exactly once, with the slot's gate on the sender's side; and a slot's destruction, which drops
-// its pending deliveries and waits for a running one.
+// exactly once, with the slot's gate on the sender's side, reference arguments copied; and a
+// slot's destruction, which leaves its signals, drops its pending deliveries, also during a
+// drain, and waits for a running one.
 #include "event/queued_slot.h"
 
 #include <gtest/gtest.h>
