@@ -3,6 +3,9 @@
 // a deque of std::function. Every post carries a 16-byte argument. The counter allocs_per_post
 // counts the heap allocations of a round (posting, draining and the baseline's deque blocks) per
 // post; the producer threads live across rounds, so their creation is not counted.
+//
+// Beside the bursts: a sustained flood, where producers post a million calls as fast as they can
+// while one thread drains, and a drain of pending calls whose callable throws on every 7th.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -11,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -180,9 +184,87 @@ void OverflowRows(benchmark::internal::Benchmark* benchmark) {
   benchmark->Args({1, kSmallCapacity})->Args({4, kSmallCapacity})->UseRealTime()->MinTime(0.5);
 }
 
+constexpr int kFloodPosts = 1'000'000;
+constexpr std::size_t kFloodCapacity = 1024;
+
+// Argument: the number of producers, which share kFloodPosts posts and start together; the
+// threads are made per iteration, a cost that a million posts make small.
+template <class TMailbox>
+void Flood(benchmark::State& state) {
+  const auto producers = static_cast<int>(state.range(0));
+  const int perProducer = kFloodPosts / producers;
+  const auto total = static_cast<std::size_t>(perProducer) * static_cast<std::size_t>(producers);
+  TMailbox mailbox(kFloodCapacity);
+  cSink sink;
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+      threads.emplace_back([&mailbox, &sink, perProducer, p] {
+        for (int i = 0; i < perProducer; ++i) {
+          mailbox.Post(sink, cPayload{i, p});
+        }
+      });
+    }
+    std::size_t delivered = 0;
+    while (delivered < total) {
+      delivered += mailbox.DrainSome();
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  const auto posts = static_cast<double>(state.iterations()) * static_cast<double>(total);
+  state.SetItemsProcessed(static_cast<std::int64_t>(posts));
+  state.counters["time_per_post"] =
+      benchmark::Counter(posts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(sink.Total);
+}
+
+void FloodRows(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+// Argument: the number of pending deliveries. Each throw ends a Drain, and the next one goes on
+// with the rest, so the time per delivery stays flat as the count grows.
+void DrainThrowing(benchmark::State& state) {
+  const auto pending = static_cast<int>(state.range(0));
+  event::cQueue queue(static_cast<std::size_t>(pending));
+  std::int64_t total = 0;
+  const auto add = [&total](int value) {
+    total += value;
+    if (value % 7 == 6) {
+      throw std::runtime_error("every 7th");
+    }
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < pending; ++i) {
+      queue.Post(&queue, add, i);
+    }
+    state.ResumeTiming();
+    while (queue.GetPending() != 0) {
+      try {
+        queue.Drain();
+      } catch (const std::runtime_error&) {
+        // The rest stay pending for the next Drain.
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pending);
+  benchmark::DoNotOptimize(total);
+}
+
 BENCHMARK(Throughput<cEventMailbox>)->Name("Queue/event")->Apply(Rows);
 BENCHMARK(Throughput<cEventMailbox>)->Name("Queue/event_small")->Apply(OverflowRows);
 BENCHMARK(Throughput<cStdMailbox<false>>)->Name("Queue/std_pop_one")->Apply(Rows);
 BENCHMARK(Throughput<cStdMailbox<true>>)->Name("Queue/std_swap_all")->Apply(Rows);
+BENCHMARK(Flood<cEventMailbox>)->Name("QueueFlood/event")->Apply(FloodRows);
+BENCHMARK(Flood<cStdMailbox<false>>)->Name("QueueFlood/std_pop_one")->Apply(FloodRows);
+BENCHMARK(Flood<cStdMailbox<true>>)->Name("QueueFlood/std_swap_all")->Apply(FloodRows);
+BENCHMARK(DrainThrowing)
+    ->Name("Queue/drain_throwing")
+    ->Arg(10'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

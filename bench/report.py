@@ -252,8 +252,10 @@ def Plot(results, path):
 
 
 def LoadQueue(path):
-    """Medians of queue_bench by (mailbox, producers, capacity): seconds per round and allocations
-    per post."""
+    """Medians of queue_bench by (group, mailbox, arguments...): nanoseconds per iteration and
+    allocations per post. The bursts are ("Queue", mailbox, producers, capacity), the flood
+    ("QueueFlood", mailbox, producers) and the throwing drain ("Queue", "drain_throwing",
+    pending)."""
     if path is None:
         return {}
     with open(path, encoding="utf-8") as file:
@@ -262,8 +264,9 @@ def LoadQueue(path):
     for bench in data["benchmarks"]:
         if bench.get("run_type") == "aggregate" and bench.get("aggregate_name") != "median":
             continue
-        parts = bench.get("run_name", bench["name"]).split("/")
-        key = (parts[1], int(parts[2]), int(parts[3]))
+        parts = [part for part in bench.get("run_name", bench["name"]).split("/")
+                 if ":" not in part and part != "real_time"]
+        key = (parts[0], parts[1], *(int(part) for part in parts[2:]))
         rows[key] = (bench["real_time"] * UNIT_NS[bench.get("time_unit", "ns")],
                      bench.get("allocs_per_post", 0.0))
     return rows
@@ -281,8 +284,8 @@ QUEUE_MAILBOXES = [
 def QueueTargets(queue):
     lines, verdicts = [], []
     for producers in (1, 4):
-        ours = queue.get(("event", producers, 0))
-        base = queue.get((QUEUE_BASELINE, producers, 0))
+        ours = queue.get(("Queue", "event", producers, 0))
+        base = queue.get(("Queue", QUEUE_BASELINE, producers, 0))
         if ours is None or base is None:
             continue
         ratio = base[0] / ours[0]
@@ -310,8 +313,8 @@ def QueueSection(queue):
         cells, allocations = [], []
         for producers in (1, 4):
             capacity = 256 if mailbox == "event_small" else 0
-            row = queue.get((mailbox, producers, capacity))
-            base = queue.get((QUEUE_BASELINE, producers, 0))
+            row = queue.get(("Queue", mailbox, producers, capacity))
+            base = queue.get(("Queue", QUEUE_BASELINE, producers, 0))
             if row is None:
                 cells.append("-")
                 allocations.append("-")
@@ -322,7 +325,52 @@ def QueueSection(queue):
             cells.append(cell)
             allocations.append(f"{row[1]:.2f}")
         lines.append(f"| {label} | {cells[0]} | {cells[1]} | {' / '.join(allocations)} |")
+    return lines + FloodSection(queue) + ThrowingSection(queue)
+
+
+QUEUE_FLOOD_MAILBOXES = [
+    ("event", "`cQueue` of 1024 cells"),
+    ("std_pop_one", "mutex + condition variable + deque of std::function, one call per lock"),
+    ("std_swap_all", "the same, swapping the whole deque out per drain"),
+]
+
+
+def FloodSection(queue):
+    """The sustained flood: wall time per post, and the ratio to the usual mailbox's."""
+    if not any(key[0] == "QueueFlood" for key in queue):
+        return []
+    lines = ["", "A sustained flood instead of bursts: a million posts of 16 bytes, shared by 1 or 4 "
+             "producer threads that post as fast as they can while one thread drains. Wall time "
+             "per post; in brackets, the mailbox's throughput over the usual hand-written one.", "",
+             "| mailbox | 1 producer, ns per post | 4 producers, ns per post |", "|---|---|---|"]
+    for mailbox, label in QUEUE_FLOOD_MAILBOXES:
+        cells = []
+        for producers in (1, 4):
+            row = queue.get(("QueueFlood", mailbox, producers))
+            base = queue.get(("QueueFlood", QUEUE_BASELINE, producers))
+            if row is None:
+                cells.append("-")
+                continue
+            posts = 1_000_000 // producers * producers
+            cell = f"{row[0] / posts:.0f}"
+            if mailbox != QUEUE_BASELINE and base:
+                cell += f" ({base[0] / row[0]:.2f}x)"
+            cells.append(cell)
+        lines.append(f"| {label} | {cells[0]} | {cells[1]} |")
     return lines
+
+
+def ThrowingSection(queue):
+    """Draining pending deliveries whose callable throws on every 7th: the time should grow with
+    the count, not faster."""
+    small = queue.get(("Queue", "drain_throwing", 10000))
+    large = queue.get(("Queue", "drain_throwing", 80000))
+    if small is None or large is None:
+        return []
+    return ["", "Draining pending deliveries whose callable throws on every 7th, by repeated `Drain` "
+            f"calls until none is pending: 10,000 take {small[0] / 1e6:.1f} ms, 80,000 take "
+            f"{large[0] / 1e6:.1f} ms, {large[0] / small[0]:.1f}x the time for 8x the "
+            "deliveries."]
 
 
 def CompileSection(table):

@@ -44,8 +44,9 @@ inline unsigned ThreadLane() noexcept {
 ///
 /// Posting threads spread over a few lanes, each with its own lock, pending list and free
 /// cells, so that they seldom meet; one shared counter numbers the posts, and `Drain` merges
-/// the lanes by number. `Drain` and `Cancel` meet under a lock of their own and claim each cell
-/// by one atomic exchange of its state.
+/// the lanes by number into a batch under a lock of its own, which `Cancel` takes too. The drain
+/// then runs the batch from the front without that lock, claiming each cell by one atomic
+/// exchange of its state and giving it back as soon as its delivery has run.
 // The padding that the analyzer reports keeps each lane, and what the drain changes, on cache
 // lines of their own.
 // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
@@ -73,7 +74,7 @@ class cQueue {
     if (mi_Senders != 0) {
       detail::ReportMisuse("event: queue destroyed while queued slots still refer to it");
     }
-    Discard(std::exchange(mp_Leftover, nullptr));
+    Discard(mp_Batch.exchange(nullptr));
     for (cLane& lane : mi_Lanes) {
       Discard(std::exchange(lane.mp_Head, nullptr));
     }
@@ -88,26 +89,21 @@ class cQueue {
   /// @return How many deliveries ran.
   std::size_t Drain() {
     CheckOwner();
-    std::unique_lock lock(mi_Mutex);
-    if (mi_Draining) {
-      return 0;
+    {
+      const std::lock_guard lock(mi_Mutex);
+      if (mi_Draining) {
+        return 0;
+      }
+      TakeBatch();
     }
-    cBatch batch(*this);
-    lock.unlock();
+    const cDrainScope drain(*this);
     std::size_t ran = 0;
-    for (cCell* cell = batch.First(); cell != nullptr; cell = cell->mp_Next) {
-      auto expected = kPending;
-      if (!cell->State.compare_exchange_strong(expected, kRunning)) {
-        continue;
+    // Only this thread changes the batch's first cell; a throw leaves the rest where they are.
+    for (cCell* cell = mp_Batch.load(); cell != nullptr; cell = mp_Batch.load()) {
+      if (RunFirst(*cell)) {
+        ++ran;
       }
-      ++mi_Taken;
-      {
-        const cRunScope run(*this, *cell);
-        cell->mp_Run(cell->mp_Target, cell->Arguments, true);
-      }
-      ++ran;
     }
-    batch.Complete();
     return ran;
   }
 
@@ -176,9 +172,8 @@ class cQueue {
     const auto laneIndex = static_cast<unsigned char>(detail::ThreadLane() % kLanes);
     cLane& lane = mi_Lanes[laneIndex];
     std::unique_lock lock(lane.Mutex);
-    cCell* cell = lane.mp_Free;
+    cCell* cell = TakeFree(lane);
     if (cell != nullptr) {
-      lane.mp_Free = cell->mp_Next;
       // Copies that run no user code are made under the lock: one lock per post.
       if constexpr (trivial) {
         fill(*cell);
@@ -214,16 +209,13 @@ class cQueue {
     std::unique_lock lock(mi_Mutex);
     for (cLane& lane : mi_Lanes) {
       const std::lock_guard laneLock(lane.Mutex);
-      lane.mp_Tail = Unlink(lane.mp_Head, sender, drop);
-    }
-    Unlink(mp_Leftover, sender, drop);
-    for (cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
-      auto expected = kPending;
-      if (cell->mp_Sender == sender && cell->State.compare_exchange_strong(expected, kClaimed)) {
+      lane.mp_Tail = Unlink(lane.mp_Head, sender, [&drop](cCell* cell) {
+        // No drain will pass this cell: it is `Cancel`'s to give back.
+        cell->State.store(kPassed, std::memory_order_relaxed);
         drop(cell);
-        ++mi_BatchClaims;
-      }
+      });
     }
+    ClaimFromBatch(sender, drop);
     if (mp_DrainThread != detail::CurrentThread()) {
       ++mi_CancelWaiters;
       mi_Idle.wait(lock, [this, sender] { return !IsRunning(sender); });
@@ -233,13 +225,12 @@ class cQueue {
     for (cCell* cell = dropped; cell != nullptr; cell = cell->mp_NextDropped) {
       cell->mp_Run(cell->mp_Target, cell->Arguments, false);
     }
+    // Under the lock, so that no other `Cancel` reads a cell given back here.
     lock.lock();
     while (dropped != nullptr) {
       cCell* const cell = std::exchange(dropped, dropped->mp_NextDropped);
-      // A cell of a running batch is the drain's to give back, unless that batch has ended.
-      if (cell->State == kClaimed) {
-        cell->State = kDiscarded;
-      } else {
+      // Whichever of the drain and `Cancel` is done with a claimed cell last gives it back.
+      if (cell->State.exchange(kDiscarded) == kPassed) {
         Free(cell);
       }
     }
@@ -250,11 +241,11 @@ class cQueue {
 
   static constexpr unsigned kLanes = 8;
 
-  // Where a cell stands. A pending cell is in a lane's list, in the leftovers of a throwing
-  // delivery or in the batch of the running `Drain`; a batch's cell that `Cancel` takes is
-  // claimed while its arguments are destroyed, then discarded (the drain gives it back) or,
-  // when the batch ended first, orphaned (`Cancel` gives it back).
-  enum eState : unsigned char { kPending, kRunning, kDone, kClaimed, kDiscarded, kOrphaned };
+  // Where a cell stands. A pending cell is in a lane's list or in the batch, which a throwing
+  // delivery leaves to the next `Drain`; a running one is the batch's first. A batch's cell that
+  // `Cancel` takes is claimed while its arguments are destroyed, then discarded (the drain gives
+  // it back when it passes it) or, when the drain passed it first, `Cancel` gives it back.
+  enum eState : unsigned char { kPending, kRunning, kClaimed, kDiscarded, kPassed };
 
   // One delivery, on two whole cache lines: the arguments, then the rest.
   struct alignas(64) cCell {
@@ -274,6 +265,8 @@ class cQueue {
   struct alignas(64) cLane {
     std::mutex Mutex;
     cCell* mp_Free = nullptr;
+    // Cells given back since a post last took them all: the drain gives back without the lock.
+    std::atomic<cCell*> mp_Returned{nullptr};
     cCell* mp_Head = nullptr;
     cCell* mp_Tail = nullptr;
     std::atomic<bool> HasPosts{false};  // lets a drain pass an empty lane without its lock
@@ -302,103 +295,46 @@ class cQueue {
     }
   }
 
-  // Ends a delivery, however it ends, and wakes a `Cancel` that may wait for it. The state and
-  // the waiter count are sequentially consistent, so either the waiter sees the delivery done
-  // or the drain sees the waiter.
+  // Ends the delivery of the batch's first cell, however it ends: takes the cell off the batch,
+  // wakes a `Cancel` that may wait for it and gives the cell back, unless a `Cancel` still holds
+  // it. The batch's first cell and the flags of waiting and reading `Cancel`s are sequentially
+  // consistent, so either the `Cancel` sees the cell gone or the drain sees the `Cancel`.
   class cRunScope {
    public:
-    cRunScope(cQueue& queue, cCell& cell) : mi_Queue(queue), mi_Cell(cell) {}
+    cRunScope(cQueue& queue, cCell& cell, bool run) : mi_Queue(queue), mi_Cell(cell), mi_Run(run) {}
     cRunScope(const cRunScope&) = delete;
     cRunScope& operator=(const cRunScope&) = delete;
     ~cRunScope() {
-      mi_Cell.State = kDone;
-      if (mi_Queue.mi_CancelWaiters != 0) {
+      mi_Queue.mp_Batch = mi_Cell.mp_Next;
+      if (mi_Queue.mi_CancelWaiters != 0 || mi_Queue.mi_Reading) {
+        // A `Cancel` that read the batch before may still look at the cell until it unlocks.
         const std::lock_guard lock(mi_Queue.mi_Mutex);
         mi_Queue.mi_Idle.notify_all();
+      }
+      if (mi_Run || mi_Cell.State.exchange(kPassed) == kDiscarded) {
+        mi_Queue.Free(&mi_Cell);
       }
     }
 
    private:
     cQueue& mi_Queue;
     cCell& mi_Cell;
+    bool mi_Run;
   };
 
-  // The deliveries of one `Drain`: the leftovers of a throwing delivery, then every post
-  // numbered before the drain began, taken from the lanes and merged by number under the
-  // drain's lock; given back when the drain ends, however it ends.
-  class cBatch {
+  // Ends a drain, however it ends, so that the next one may begin.
+  class cDrainScope {
    public:
-    // Called under the drain's lock.
-    explicit cBatch(cQueue& queue) : mi_Queue(queue) {
-      cCell* taken[kLanes] = {};
-      unsigned lists = queue.TakePosted(taken, queue.mi_Posts);
-      cCell** last = &mp_First;
-      for (*last = std::exchange(queue.mp_Leftover, nullptr); *last != nullptr;) {
-        last = &(*last)->mp_Next;
-      }
-      // A single lane's list is in post order already.
-      while (lists > 1) {
-        unsigned earliest = 0;
-        for (unsigned i = 1; i < lists; ++i) {
-          earliest = taken[i]->Number < taken[earliest]->Number ? i : earliest;
-        }
-        cCell* const cell = taken[earliest];
-        *last = cell;
-        last = &cell->mp_Next;
-        taken[earliest] = cell->mp_Next;
-        if (taken[earliest] == nullptr) {
-          taken[earliest] = taken[--lists];
-        }
-      }
-      *last = lists == 1 ? taken[0] : nullptr;
-      queue.mp_Batch = mp_First;
-      queue.mi_Draining = true;
-      queue.mp_DrainThread = detail::CurrentThread();
-    }
-    cBatch(const cBatch&) = delete;
-    cBatch& operator=(const cBatch&) = delete;
-    ~cBatch() {
-      std::unique_lock lock(mi_Queue.mi_Mutex);
-      mi_Queue.mp_Batch = nullptr;
+    explicit cDrainScope(cQueue& queue) : mi_Queue(queue) {}
+    cDrainScope(const cDrainScope&) = delete;
+    cDrainScope& operator=(const cDrainScope&) = delete;
+    ~cDrainScope() {
+      const std::lock_guard lock(mi_Queue.mi_Mutex);
       mi_Queue.mi_Draining = false;
-      const bool claimed = std::exchange(mi_Queue.mi_BatchClaims, 0) != 0;
-      if (mi_Complete && !claimed) {
-        // The common end: every cell ran and no `Cancel` holds one, so they are the drain's
-        // alone.
-        lock.unlock();
-        mi_Queue.FreeAll(mp_First);
-        return;
-      }
-      GiveBack();
     }
-
-    cCell* First() const { return mp_First; }
-    void Complete() { mi_Complete = true; }
 
    private:
-    // Frees what ran or was discarded, leaves the cells still claimed to their `Cancel`, and
-    // keeps the deliveries that a throwing one left pending for the next drain, in order.
-    void GiveBack() {
-      cCell** kept = &mi_Queue.mp_Leftover;
-      for (cCell* cell = mp_First; cell != nullptr;) {
-        cCell* const next = cell->mp_Next;
-        const eState state = cell->State;
-        if (state == kPending) {
-          *kept = cell;
-          kept = &cell->mp_Next;
-        } else if (state == kClaimed) {
-          cell->State = kOrphaned;
-        } else {
-          mi_Queue.Free(cell);
-        }
-        cell = next;
-      }
-      *kept = nullptr;
-    }
-
     cQueue& mi_Queue;
-    cCell* mp_First = nullptr;
-    bool mi_Complete = false;
   };
 
   // Gives a cell back if copying the arguments into it throws.
@@ -450,11 +386,51 @@ class cQueue {
     }
   }
 
-  // Detaches the posts numbered before @p end of every lane that has some into @p lists. Each
-  // lane's list is taken whole under its lock, and the posts numbered later, made after the
-  // drain began, are put back at its front; the walk between runs without the lock.
+  // Appends every post numbered before the drain began to the batch, behind what a throwing
+  // delivery left there, merging the lanes by number; called under the drain's lock.
+  void TakeBatch() {
+    cCell* firsts[kLanes] = {};
+    cCell* lasts[kLanes] = {};
+    unsigned lists = TakePosted(firsts, lasts, mi_Posts);
+    mi_Draining = true;
+    mp_DrainThread = detail::CurrentThread();
+    if (lists == 0) {
+      return;
+    }
+    cCell* first = nullptr;
+    cCell** link = &first;
+    // A single lane's list is in post order already.
+    while (lists > 1) {
+      unsigned earliest = 0;
+      for (unsigned i = 1; i < lists; ++i) {
+        earliest = firsts[i]->Number < firsts[earliest]->Number ? i : earliest;
+      }
+      cCell* const cell = firsts[earliest];
+      *link = cell;
+      link = &cell->mp_Next;
+      firsts[earliest] = cell->mp_Next;
+      if (firsts[earliest] == nullptr) {
+        --lists;
+        firsts[earliest] = firsts[lists];
+        lasts[earliest] = lasts[lists];
+      }
+    }
+    *link = firsts[0];
+    // The tail is the batch's last cell as long as the batch is not empty.
+    if (mp_Batch.load() != nullptr) {
+      mp_BatchTail->mp_Next = first;
+    } else {
+      mp_Batch = first;
+    }
+    mp_BatchTail = lasts[0];
+  }
+
+  // Detaches the posts numbered before @p end of every lane that has some into @p firsts, with
+  // their last cells in @p lasts. Each lane's list is taken whole under its lock, and the posts
+  // numbered later, made after the drain began, are put back at its front; the walk between
+  // runs without the lock.
   // @return How many lists it detached.
-  unsigned TakePosted(cCell* (&lists)[kLanes], std::uint64_t end) {
+  unsigned TakePosted(cCell* (&firsts)[kLanes], cCell* (&lasts)[kLanes], std::uint64_t end) {
     unsigned count = 0;
     for (cLane& lane : mi_Lanes) {
       if (!lane.HasPosts.load(std::memory_order_relaxed)) {
@@ -467,9 +443,11 @@ class cQueue {
         lane.mp_Tail = nullptr;
         lane.HasPosts.store(false, std::memory_order_relaxed);
       }
+      cCell* last = nullptr;
       cCell** cut = &first;
       while (*cut != nullptr && (*cut)->Number < end) {
-        cut = &(*cut)->mp_Next;
+        last = *cut;
+        cut = &last->mp_Next;
       }
       if (cCell* const later = std::exchange(*cut, nullptr); later != nullptr) {
         cCell* laterLast = later;
@@ -482,7 +460,8 @@ class cQueue {
         lane.HasPosts.store(true, std::memory_order_relaxed);
       }
       if (first != nullptr) {
-        lists[count++] = first;
+        firsts[count] = first;
+        lasts[count++] = last;
       }
     }
     return count;
@@ -492,8 +471,8 @@ class cQueue {
   cCell* TakeFromOtherLanes() {
     for (cLane& lane : mi_Lanes) {
       const std::lock_guard lock(lane.Mutex);
-      if (lane.mp_Free != nullptr) {
-        return std::exchange(lane.mp_Free, lane.mp_Free->mp_Next);
+      if (cCell* const cell = TakeFree(lane); cell != nullptr) {
+        return cell;
       }
     }
     return nullptr;
@@ -517,55 +496,80 @@ class cQueue {
     return kept;
   }
 
-  // Gives back a list of cells linked by `mp_Next`: runs of cells of one lane are spliced
-  // whole, and each lane is locked once.
-  void FreeAll(cCell* list) {
-    cCell* first[kLanes] = {};
-    cCell* last[kLanes] = {};
-    while (list != nullptr) {
-      cCell* const cell = std::exchange(list, list->mp_Next);
-      if (cell->IsOverflow) {
-        delete cell;
-        continue;
-      }
-      cCell* end = cell;
-      while (list != nullptr && !list->IsOverflow && list->Lane == cell->Lane) {
-        end = std::exchange(list, list->mp_Next);
-      }
-      end->mp_Next = std::exchange(first[cell->Lane], cell);
-      last[cell->Lane] = end->mp_Next == nullptr ? end : last[cell->Lane];
+  // A free cell of @p lane, or null; called under the lane's lock.
+  static cCell* TakeFree(cLane& lane) {
+    if (lane.mp_Free == nullptr) {
+      lane.mp_Free = lane.mp_Returned.exchange(nullptr, std::memory_order_acquire);
     }
-    for (unsigned i = 0; i < kLanes; ++i) {
-      if (first[i] != nullptr) {
-        const std::lock_guard lock(mi_Lanes[i].Mutex);
-        last[i]->mp_Next = std::exchange(mi_Lanes[i].mp_Free, first[i]);
-      }
+    cCell* const cell = lane.mp_Free;
+    if (cell != nullptr) {
+      lane.mp_Free = cell->mp_Next;
     }
+    return cell;
   }
 
+  // Puts a cell back among its lane's free ones, or deletes it when it came from the heap. The
+  // lane's returned cells are only ever taken all at once, so pushing needs no lock.
   void Free(cCell* cell) {
-    cell->mp_Next = nullptr;
-    FreeAll(cell);
+    if (cell->IsOverflow) {
+      delete cell;
+      return;
+    }
+    std::atomic<cCell*>& returned = mi_Lanes[cell->Lane].mp_Returned;
+    cell->mp_Next = returned.load(std::memory_order_relaxed);
+    while (!returned.compare_exchange_weak(cell->mp_Next, cell, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+    }
   }
 
   // Destroys the pending deliveries of a list uncalled and gives their cells back.
   void Discard(cCell* list) {
-    for (cCell* cell = list; cell != nullptr; cell = cell->mp_Next) {
+    while (list != nullptr) {
+      cCell* const cell = std::exchange(list, list->mp_Next);
       if (cell->State == kPending) {
         cell->mp_Run(cell->mp_Target, cell->Arguments, false);
       }
+      Free(cell);
     }
-    FreeAll(list);
   }
 
-  // True while a delivery of @p sender runs; called under the drain's lock.
-  bool IsRunning(const void* sender) const {
-    for (const cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
-      if (cell->mp_Sender == sender && cell->State == kRunning) {
-        return true;
+  // Runs the batch's first delivery unless a `Cancel` claimed it, then takes it off the batch.
+  // @return True when it ran.
+  bool RunFirst(cCell& cell) {
+    auto expected = kPending;
+    const bool run = cell.State.compare_exchange_strong(expected, kRunning);
+    const cRunScope scope(*this, cell, run);
+    if (run) {
+      ++mi_Taken;
+      cell.mp_Run(cell.mp_Target, cell.Arguments, true);
+    }
+    return run;
+  }
+
+  // Claims the batch's pending deliveries of @p sender and hands each to @p drop; called under
+  // the drain's lock. While it reads the batch, the drain may end the delivery it runs but
+  // starts no other one: it waits for the lock before it gives that cell back. So what the
+  // sender loses is the end of its posts, never one between two that run.
+  template <class TDrop>
+  void ClaimFromBatch(const void* sender, const TDrop& drop) {
+    mi_Reading = true;
+    for (cCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
+      auto expected = kPending;
+      if (cell->mp_Sender == sender && cell->State.compare_exchange_strong(expected, kClaimed)) {
+        drop(cell);
       }
     }
-    return false;
+    mi_Reading = false;
+  }
+
+  // True while a delivery of @p sender runs: it is the batch's first cell then. Called under the
+  // drain's lock.
+  bool IsRunning(const void* sender) {
+    mi_Reading = true;
+    const cCell* const first = mp_Batch;
+    const bool running = first != nullptr && first->mp_Sender == sender && first->State == kRunning;
+    mi_Reading = false;
+    return running;
   }
 
   cLane mi_Lanes[kLanes];
@@ -580,10 +584,12 @@ class cQueue {
   std::condition_variable mi_Idle;
   std::unique_ptr<cCell[]> mi_Cells;
   std::size_t mi_Capacity;
-  cCell* mp_Leftover = nullptr;
-  cCell* mp_Batch = nullptr;
+  // The deliveries taken from the lanes and not yet run: the drain takes the first off as it
+  // runs it, and leaves the rest to the next `Drain` when one throws.
+  std::atomic<cCell*> mp_Batch{nullptr};
+  cCell* mp_BatchTail = nullptr;
+  std::atomic<bool> mi_Reading{false};  // while a `Cancel` walks the batch
   detail::tThreadId mp_DrainThread = 0;
-  std::size_t mi_BatchClaims = 0;
   std::atomic<std::size_t> mi_OverflowCount{0};
   std::atomic<std::size_t> mi_Senders{0};
   bool mi_Draining = false;

@@ -319,6 +319,69 @@ TEST(Queue, AThrowingDeliveryIsGoneAndTheRestStayPending) {
   EXPECT_EQ(live, 0);
 }
 
+TEST(Queue, ThrowsEndEachDrainAndTheRestRunOnceInOrderInTheNextOnes) {
+  constexpr int kPosts = 50;
+  std::vector<int> log;
+  int live = 0;
+  event::cQueue queue(8);  // most posts overflow, so leftovers span cells and heap
+  const int kept = 0;
+  const int cancelled = 0;
+  const auto append = [&log](const cCounted& counted) {
+    log.push_back(counted.Value);
+    if (counted.Value % 7 == 6) {
+      throw std::runtime_error("every 7th");
+    }
+  };
+  const auto record = [&log](const cCounted& counted) { log.push_back(counted.Value); };
+  for (int i = 0; i < kPosts; ++i) {
+    queue.Post(&kept, append, cCounted(i, live));
+    queue.Post(&cancelled, record, cCounted(1000 + i, live));
+  }
+  EXPECT_THROW(queue.Drain(), std::runtime_error);
+  EXPECT_EQ(log, (std::vector<int>{0, 1000, 1, 1001, 2, 1002, 3, 1003, 4, 1004, 5, 1005, 6}));
+  // The leftovers of a throw are still cancellable, and later posts run after them.
+  queue.Cancel(&cancelled);
+  EXPECT_EQ(live, kPosts - 7);
+  queue.Post(&kept, append, cCounted(kPosts, live));
+  log.clear();
+  int throws = 0;
+  std::size_t ran = 0;
+  while (queue.GetPending() != 0) {
+    try {
+      ran += queue.Drain();
+    } catch (const std::runtime_error&) {
+      ++throws;
+    }
+  }
+  EXPECT_EQ(log, Range(7, kPosts + 1 - 7));
+  EXPECT_EQ(throws, 6);  // 13, 20, ... 48
+  EXPECT_EQ(ran, 2U);    // the only Drain that returned ran 49 and 50
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(queue.Drain(), 0U);
+}
+
+TEST(Queue, ADrainInsideADeliveryRunsNothingAndLeavesItsPostToTheNextDrain) {
+  std::vector<int> log;
+  event::cQueue queue(4);
+  const cAppend append{log};
+  std::size_t inner = 99;
+  const auto nesting = [&](int value) {
+    log.push_back(value);
+    queue.Post(&queue, append, 3);
+    inner = queue.Drain();
+    log.push_back(-1);
+  };
+  queue.Post(&queue, nesting, 1);
+  queue.Post(&queue, append, 2);
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(inner, 0U);
+  EXPECT_EQ(log, (std::vector<int>{1, -1, 2}));
+  EXPECT_EQ(queue.GetPending(), 1U);
+  EXPECT_EQ(queue.Drain(), 1U);
+  EXPECT_EQ(log, (std::vector<int>{1, -1, 2, 3}));
+  EXPECT_EQ(queue.Drain(), 0U);
+}
+
 TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   struct cSixteen {
     std::int64_t A;
@@ -350,11 +413,39 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   EXPECT_EQ(queue.Drain(), 9U);
 }
 
-#if EVENT_THREAD_CHECKS
-constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
-#endif
+TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
+  constexpr std::size_t kCapacity = 64;
+  constexpr std::uint64_t kMostPending = 56;
+  constexpr std::uint64_t kPosts = 50000;
+  event::cQueue queue(kCapacity);
+  std::atomic<std::uint64_t> delivered{0};
+  const auto count = [&delivered](std::uint64_t /*index*/) { ++delivered; };
+  std::promise<void> go;
+  std::thread producer([&, started = go.get_future()] {
+    started.wait();
+    for (std::uint64_t i = 0; i < kPosts; ++i) {
+      // Keeps fewer posts pending than there are cells: every cell a delivery has run is free.
+      while (i - delivered >= kMostPending) {
+        std::this_thread::yield();
+      }
+      queue.Post(&queue, count, i);
+    }
+  });
+  const int before = gAllocations;
+  go.set_value();
+  while (delivered != kPosts) {
+    queue.Drain();
+  }
+  producer.join();
+  EXPECT_EQ(queue.GetOverflowCount(), 0U);
+  EXPECT_EQ(gAllocations - before, 0);
+}
 
-TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
+// This suite is built with the owner checks on in every build type.
+static_assert(EVENT_THREAD_CHECKS);
+constexpr const char* kQueueText = "event: queue used on a thread that does not own it";
+
+TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandler) {
   const cMisuseLog log;
   std::vector<int> values;
   event::cQueue queue(2);
@@ -366,11 +457,7 @@ TEST(QueueMisuse, DrainAndWaitOnAnotherThreadCallTheHandlerWhenChecksAreOn) {
     ran = queue.Drain();
   }).join();
   EXPECT_EQ(ran, 1U);  // the handler returned, so the drain went on
-#if EVENT_THREAD_CHECKS
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{kQueueText, kQueueText}));
-#else
-  EXPECT_TRUE(log.Messages().empty());
-#endif
 }
 
 TEST(QueueMisuse, AdoptThreadMovesOwnership) {
@@ -382,11 +469,7 @@ TEST(QueueMisuse, AdoptThreadMovesOwnership) {
   }).join();
   EXPECT_TRUE(log.Messages().empty());
   queue.Drain();
-#if EVENT_THREAD_CHECKS
   EXPECT_EQ(log.Messages(), std::vector<std::string>{kQueueText});
-#else
-  EXPECT_TRUE(log.Messages().empty());
-#endif
 }
 
 TEST(QueueMisuse, DestroyingAQueueThatSendersReferToCallsTheHandlerInEveryBuild) {

@@ -1,6 +1,7 @@
 // Queued slots: calls carried from the senders' threads to the queue's, in each sender's order,
-// exactly once, with the slot's gate on the sender's side; and a slot's destruction, which drops
-// its pending deliveries and waits for a running one.
+// exactly once, with the slot's gate on the sender's side, reference arguments copied; and a
+// slot's destruction, which leaves its signals, drops its pending deliveries, also during a
+// drain, and waits for a running one.
 #include "event/queued_slot.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "counting_new.h"
@@ -139,6 +141,96 @@ TEST(QueuedSlot, DestructionOnTheSendersThreadWaitsForTheRunningDelivery) {
   EXPECT_EQ(queue.Drain(), 1U);
   sender.join();
   EXPECT_TRUE(finishedWhenDestroyed);
+}
+
+TEST(QueuedSlot, ASlotDestroyedDuringADrainReceivesTheStartOfWhatItPostedInOrder) {
+  // Enough rounds that a destruction lands inside a running batch many times over.
+  constexpr int kRounds = 50000;
+  constexpr int kPosts = 20;
+  event::cQueue queue(64);
+  std::vector<std::vector<int>> received(kRounds);
+  std::atomic<bool> finished{false};
+  std::thread sender([&] {
+    for (auto& log : received) {
+      auto slot = event::MakeQueuedSlot<int>(
+          queue, [&log](int value) { log.push_back(value); }, "Numbers");
+      for (int value = 0; value < kPosts; ++value) {
+        slot.Invoke(value);
+      }
+    }
+    finished = true;
+  });
+  while (!finished || queue.GetPending() != 0) {
+    queue.Drain();
+  }
+  sender.join();
+  int gaps = 0;
+  std::string first;
+  for (const std::vector<int>& log : received) {
+    bool prefix = log.size() <= std::size_t{kPosts};
+    for (std::size_t i = 0; prefix && i < log.size(); ++i) {
+      prefix = log[i] == static_cast<int>(i);
+    }
+    if (!prefix && gaps++ == 0) {
+      for (int value : log) {
+        first += std::to_string(value) + " ";
+      }
+    }
+  }
+  EXPECT_EQ(gaps, 0) << "first: " << first;
+}
+
+// Emits the signal it points to when destroyed, as a capture's destructor may; moved-from copies
+// point to none.
+struct cEmitsWhenDestroyed {
+  explicit cEmitsWhenDestroyed(event::cSignal<void, int>& signal) : mp_Signal(&signal) {}
+  cEmitsWhenDestroyed(cEmitsWhenDestroyed&& other) noexcept
+      : mp_Signal(std::exchange(other.mp_Signal, nullptr)) {}
+  cEmitsWhenDestroyed& operator=(cEmitsWhenDestroyed&&) = delete;
+  ~cEmitsWhenDestroyed() {
+    if (mp_Signal != nullptr) {
+      mp_Signal->Invoke(99);
+    }
+  }
+  event::cSignal<void, int>* mp_Signal;
+};
+
+TEST(QueuedSlot, ASlotLeavesItsSignalsBeforeItsCallableIsDestroyed) {
+  event::cQueue queue(4);
+  event::cSignal<void, int> signal("Values");
+  std::vector<int> log;
+  auto record = [&log, emits = cEmitsWhenDestroyed(signal)](int value) { log.push_back(value); };
+  // Destroyed through its own class; a queued slot is made in place, never copied or moved.
+  auto slot =
+      std::make_unique<event::cQueuedSlot<decltype(record), int>>(queue, std::move(record), "Last");
+  signal.Connect(slot.get(), true);
+  signal.Invoke(1);
+  slot.reset();
+  // The last copy of the capture went with the slot and emitted then: nothing may be pending.
+  ASSERT_EQ(queue.GetPending(), 0U);
+  EXPECT_EQ(queue.Drain(), 0U);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(QueuedSlot, AReferenceArgumentIsCopiedWhenPosted) {
+  event::cQueue queue(4);
+  std::vector<std::string> log;
+  auto number = event::MakeQueuedSlot<int&>(
+      queue, [&log](int value) { log.push_back(std::to_string(value)); }, "Number");
+  auto text = event::MakeQueuedSlot<std::string&, int&>(
+      queue,
+      [&log](const std::string& value, int count) {
+        log.push_back(value + "*" + std::to_string(count));
+      },
+      "Text");
+  int value = 1;
+  std::string word = "one";
+  number.Invoke(value);
+  text.Invoke(word, value);
+  value = 2;
+  word = "changed";
+  EXPECT_EQ(queue.Drain(), 2U);
+  EXPECT_EQ(log, (tNames{"1", "one*1"}));
 }
 
 TEST(QueuedSlot, ADeliveryMayDestroyItsOwnSlotOnAThreadThatOwnsBoth) {

@@ -1,6 +1,7 @@
-// Handlers that do not fit their slot's family, an argument too large for a queue's cell and a
-// temporary capturing combiner. Each CASE must fail to compile, and the first error must be the
-// library's own sentence; CASE 0 must compile, which proves the harness.
+// Handlers that do not fit their slot's family, an argument too large for a queue's cell, a
+// queued callable that cannot take the copies a delivery passes it, as rvalues, and a temporary
+// capturing combiner. Each CASE must fail to compile, and the first error must be the library's
+// own sentence; CASE 0 must compile, which proves the harness.
 #include <array>
 #include <string>
 
@@ -53,6 +54,10 @@ int main() {
   auto slot = event::MakeQueuedSlot<std::array<char, 65> >(
       queue, [](const std::array<char, 65>&) {}, "TooLarge");
 #elif CASE == 13
+  event::cQueue queue(1);
+  auto slot = event::MakeQueuedSlot<int>(
+      queue, [](auto& value) { ++value; }, "TakesAnLvalue");
+#elif CASE == 14
   event::cSignal<int, int> signal("Signal");
   int calls = 0;
   signal.SetCombiner(
