@@ -2,12 +2,11 @@
 #ifndef EVENT_CALLABLE_SLOT_H
 #define EVENT_CALLABLE_SLOT_H
 
-#include <cstddef>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "binding_tags.h"
+#include "leading_arguments.h"
 #include "signature.h"
 #include "slot.h"
 #include "traits.h"
@@ -44,7 +43,6 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   using tBase = cSlot<R, A1, A2, A3, A4, A5>;
   using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5>;
   static constexpr int kArity = tTakes::kArity;
-  static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
   using tArgs = typename tTakes::tArgs;
 
   template <class TArgs>
@@ -58,44 +56,21 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
       typename std::conditional_t<(kArity >= 0), cResultOf<tArgs>, detail::cIdentity<void>>::tType;
   static constexpr bool kResultFits = kArity < 0 || detail::kResultFits<tResult, R>;
 
-  // The handler takes all the family's arguments, which the common emission passes, and hands
-  // the callable its leading ones; an Invoke of fewer reaches it through the shorter calls.
-  template <class TArgs>
-  struct cRunner;
-  template <class... P>
-  struct cRunner<detail::cTypes<P...>> {
-    static constexpr R (cCallableSlot::*kRun)(const P&...) = &cCallableSlot::template Run<P...>;
-    static R Shorter(tBase& slot, const P&... args) {
-      return static_cast<cCallableSlot&>(slot).template Run<P...>(args...);
-    }
-  };
-  template <class... P>
-  static constexpr typename tBase::template tShorterCall<P...> ShorterCall(
-      detail::cTypes<P...> /*first*/) {
-    constexpr auto kTaken = static_cast<int>(sizeof...(P));
-    if constexpr (kTaken >= kArity && kTaken < kCount) {
-      return &cRunner<detail::cTypes<P...>>::Shorter;
-    } else {
-      return nullptr;
-    }
-  }
-  template <int N>
-  using tFirst = detail::tFirst<N, A1, A2, A3, A4, A5>;
-  static constexpr typename tBase::cShorterCalls kShorter = {
-      ShorterCall(tFirst<0>{}), ShorterCall(tFirst<1>{}), ShorterCall(tFirst<2>{}),
-      ShorterCall(tFirst<3>{}), ShorterCall(tFirst<4>{})};
+  // The handler takes all the family's arguments and hands the callable its leading ones.
+  using tLeading = detail::cLeading<cCallableSlot, kArity, R, A1, A2, A3, A4, A5>;
+  friend tLeading;
 
  public:
   /// @brief Keeps @p callable and takes @p name as the display name.
   cCallableSlot(F callable, const char* name)
-      : tBase(this, Method<cRunner<tFirst<kCount>>::kRun>, name), mi_Callable(std::move(callable)) {
+      : tBase(this, tLeading::kHandler, name), mi_Callable(std::move(callable)) {
     // Here rather than in the class, so that the class stays usable and the sentence is the
     // only error.
     static_assert(kArity >= 0,
                   "the callable cannot be called with any prefix of the slot family's "
                   "arguments, not even with none");
     static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
-    this->mp_Shorter = &kShorter;
+    this->mp_Shorter = &tLeading::kShorter;
   }
 
   /// @brief Keeps @p callable, as above, and calls @p link with the slot, which links it from
@@ -118,26 +93,26 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   R Run(const P&... args) {
     if constexpr (kArity < 0 || !kResultFits) {
       return R();
-    } else if constexpr (detail::kIsTracked<F>) {
-      const auto receiver = mi_Callable.Lock();
-      if (!receiver) {
-        this->Withdraw();
-        return R();
-      }
-      return Take(std::make_index_sequence<static_cast<std::size_t>(kArity)>{},
-                  std::forward_as_tuple(args...));
     } else {
-      return Take(std::make_index_sequence<static_cast<std::size_t>(kArity)>{},
-                  std::forward_as_tuple(args...));
+      if constexpr (detail::kIsTracked<F>) {
+        const auto receiver = mi_Callable.Lock();
+        if (!receiver) {
+          this->Withdraw();
+          return R();
+        }
+        return Take<P...>(args...);
+      } else {
+        return Take<P...>(args...);
+      }
     }
   }
 
-  template <std::size_t... I, class TArguments>
-  R Take(std::index_sequence<I...> /*taken*/, const TArguments& arguments) {
+  template <class... P>
+  EVENT_INLINE R Take(const P&... args) {
     if constexpr (std::is_void_v<R>) {
-      mi_Callable(std::get<I>(arguments)...);
+      detail::TakeFirst<kArity, P...>(mi_Callable, args...);
     } else {
-      return static_cast<R>(mi_Callable(std::get<I>(arguments)...));
+      return static_cast<R>(detail::TakeFirst<kArity, P...>(mi_Callable, args...));
     }
   }
 

@@ -55,7 +55,7 @@ class cConnections {
     return held->Slot;
   }
 
-    /// @brief Destroys @p slot, which unlinks it, if this container holds it.
+  /// @brief Destroys @p slot, which unlinks it, if this container holds it.
   /// @param slot A live slot, named by any of its classes; not one already destroyed.
   /// @return False, changing nothing, for a slot it does not hold.
   template <class TSlot>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binding_tags.h"
+#include "leading_arguments.h"
 #include "queue.h"
 #include "slot.h"
 #include "traits.h"
@@ -53,34 +54,30 @@ struct cTakesCopies {
 /// The slot belongs to the thread that creates it, the sender's, and is connected there like
 /// any slot. Its gate runs on that thread: a refused call posts nothing. The callable takes the
 /// longest prefix of the family's arguments whose copies, of their decayed types and as rvalues,
-/// it accepts; only an `Invoke` with that many arguments posts. A reference argument is copied
-/// too, as the value it refers to. Destroying the slot drops its pending deliveries,
-/// and waits for one that is running on the queue's thread, unless it runs on this thread. The
-/// queue must outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
+/// it accepts, its leading arguments; every `Invoke` that passes at least that many posts the
+/// first ones. A reference argument is copied too, as the value it refers to. Destroying the
+/// slot drops its pending deliveries, and waits for one that is running on the queue's thread,
+/// unless it runs on this thread. The queue must outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
 template <class F, class A1, class A2, class A3, class A4, class A5>
 class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   using tTakes = detail::cTakesCopies<F, A1, A2, A3, A4, A5>;
   static constexpr int kArity = tTakes::kArity;
-  using tArgs = typename tTakes::tArgs;
 
-  // The member that posts, made for the arguments the callable takes.
-  template <class TArgs>
-  struct cPoster;
-  template <class... P>
-  struct cPoster<detail::cTypes<P...>> {
-    static constexpr void (cQueuedSlot::*kPost)(const P&...) = &cQueuedSlot::template Post<P...>;
-  };
+  // The handler takes all the family's arguments and posts the callable's leading ones.
+  using tLeading = detail::cLeading<cQueuedSlot, kArity, void, A1, A2, A3, A4, A5>;
+  friend tLeading;
 
  public:
   /// @brief Keeps @p callable, registers with @p queue and takes @p name as the display name.
   cQueuedSlot(cQueue& queue, F callable, const char* name)
-      : cSlot<void, A1, A2, A3, A4, A5>(this, Method<cPoster<tArgs>::kPost>, name),
+      : cSlot<void, A1, A2, A3, A4, A5>(this, tLeading::kHandler, name),
         mp_Queue(&queue),
         mi_Callable(std::move(callable)) {
     static_assert(kArity >= 0,
                   "the callable cannot be called with any prefix of the slot family's "
                   "arguments, not even with none");
     queue.AddSender();
+    this->mp_Shorter = &tLeading::kShorter;
   }
   cQueuedSlot(const cQueuedSlot&) = delete;
   cQueuedSlot& operator=(const cQueuedSlot&) = delete;
@@ -95,10 +92,14 @@ class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   }
 
  private:
+  // P are the first of the family's arguments, at least as many as the callable takes.
   template <class... P>
-  void Post(const P&... args) {
+  void Run(const P&... args) {
     if constexpr (kArity >= 0) {
-      mp_Queue->Post(this, mi_Callable, args...);
+      const auto post = [this](const auto&... taken) {
+        mp_Queue->Post(this, mi_Callable, taken...);
+      };
+      detail::TakeFirst<kArity, P...>(post, args...);
     }
   }
 

@@ -97,7 +97,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief The holder of the handler.
   const tHandler& GetHandler() const { return Handler; }
 
- protected:
+ public:
   /// @brief A shorter call: runs the handler for an `Invoke` with the arguments of the types P,
   /// the first of the family's, fewer than the handler's arity.
   template <class... P>
@@ -130,6 +130,7 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     }
   };
 
+ protected:
   /// @brief Set by a slot class that takes leading arguments, before it is linked: what an
   /// `Invoke` of fewer arguments than the handler's arity calls. Null for every other slot.
   const cShorterCalls* mp_Shorter = nullptr;

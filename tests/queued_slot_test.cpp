@@ -71,14 +71,15 @@ struct cCounted {
   int* mp_Live;
 };
 
-TEST(QueuedSlot, TheGateRunsOnTheSendersSideAndOnlyItsArityPosts) {
+TEST(QueuedSlot, TheGateRunsOnTheSendersSideAndCallsThatPassEnoughPostTheLeadingArguments) {
   test::cFakeClock clock;
   event::cQueue queue(8);
   std::vector<std::string> log;
   auto slot = event::MakeQueuedSlot<int, std::string>(
       queue, [&log](int value) { log.push_back(std::to_string(value)); }, "Short");
-  slot.Invoke(1, "ignored");  // the callable takes one argument: a call with two posts nothing
+  slot.Invoke(1, "dropped");  // the callable takes the first argument of two
   slot.Invoke(2);
+  slot.Invoke();  // fewer than it takes: nothing is posted
   slot.SetBlocked(true);
   slot.Invoke(3);
   slot.SetBlocked(false);
@@ -87,9 +88,9 @@ TEST(QueuedSlot, TheGateRunsOnTheSendersSideAndOnlyItsArityPosts) {
   slot.Invoke(4);
   clock.Set(1'050);
   slot.Invoke(5);
-  EXPECT_EQ(queue.GetPending(), 2U);
-  EXPECT_EQ(queue.Drain(), 2U);
-  EXPECT_EQ(log, (tNames{"2", "4"}));
+  EXPECT_EQ(queue.GetPending(), 3U);
+  EXPECT_EQ(queue.Drain(), 3U);
+  EXPECT_EQ(log, (tNames{"1", "2", "4"}));
 }
 
 TEST(QueuedSlot, DestroyingTheSlotDropsItsPendingDeliveriesAndTheirArguments) {
@@ -223,10 +224,12 @@ TEST(QueuedSlot, AReferenceArgumentIsCopiedWhenPosted) {
         log.push_back(value + "*" + std::to_string(count));
       },
       "Text");
+  event::cSignal<void, std::string&, int&> signal("Signal");
+  signal.Connect(&text, true);
   int value = 1;
   std::string word = "one";
   number.Invoke(value);
-  text.Invoke(word, value);
+  signal.Invoke(word, value);
   value = 2;
   word = "changed";
   EXPECT_EQ(queue.Drain(), 2U);
