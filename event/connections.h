@@ -60,15 +60,9 @@ class cConnections {
   /// @return False, changing nothing, for a slot it does not hold.
   template <class TSlot>
   bool Remove(TSlot& slot) {
-    // The whole slot, from whichever of its classes it is named by.
-    const void* const whole = dynamic_cast<const void*>(&slot);
-    for (cNode* node = mp_First; node != nullptr; node = node->mp_Next) {
-      if (node->mp_Slot == whole) {
-        Destroy(*node);
-        return true;
-      }
-    }
-    return false;
+    // Named by the class Connect returned, the slot is where it says; named by another of its
+    // classes, it is wherever its whole object starts.
+    return Destroy(static_cast<const void*>(&slot)) || Destroy(dynamic_cast<const void*>(&slot));
   }
 
   /// @brief Destroys every slot it holds.
@@ -111,6 +105,17 @@ class cConnections {
     }
     mp_First = &node;
     ++mi_Size;
+  }
+
+  // Destroys the slot whose whole object starts at @p whole, if it holds it.
+  bool Destroy(const void* whole) {
+    for (cNode* node = mp_First; node != nullptr; node = node->mp_Next) {
+      if (node->mp_Slot == whole) {
+        Destroy(*node);
+        return true;
+      }
+    }
+    return false;
   }
 
   void Destroy(cNode& node) {
