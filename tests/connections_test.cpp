@@ -103,14 +103,14 @@ class cView {
 
 TEST(Connections, AReceiverIsUnlinkedWhenItDiesInEitherOrderOfDestruction) {
   std::vector<std::string> log;
-  std::optional<event::cSignal<void, int>> first(std::in_place, "First");
+  std::optional<test::cBox<event::cSignal<void, int>>> first(std::in_place, "First");
   event::cSignal<void, int> second("Second");
   {
     cView view(log, "View");
-    view.Watch(*first);
+    view.Watch(first->Value);
     view.Watch(second);
     EXPECT_EQ(view.Links().Size(), 2U);
-    first->Invoke(1);
+    first->Value.Invoke(1);
     first.reset();  // a signal dies before the receiver
     second.Invoke(2);
   }

@@ -661,12 +661,13 @@ TEST(SignalCollect, ASignalDestroyedByAHandlerEndsTheCollect) {
   std::vector<std::string> log;
   cRecordingSlot first("First", log, 1);
   cRecordingSlot second("Second", log, 2);
-  auto signal = std::make_unique<tSignal>("Signal");
-  signal->Connect(&first.Slot, true);
-  signal->Connect(&second.Slot, true);
-  first.Recorder.Action = [&signal] { signal.reset(); };
+  auto box = std::make_unique<test::cBox<tSignal>>("Signal");
+  tSignal& signal = box->Value;
+  signal.Connect(&first.Slot, true);
+  signal.Connect(&second.Slot, true);
+  first.Recorder.Action = [&box] { box.reset(); };
   std::vector<int> results;
-  signal->Collect([&results](int result) { results.push_back(result); }, 1);
+  signal.Collect([&results](int result) { results.push_back(result); }, 1);
   EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
   EXPECT_EQ(log, tNames{"First(1)"});
 }
