@@ -218,52 +218,73 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
     }
     if constexpr (std::is_void_v<R>) {
-      while (frame.Next < frame.End) {
-        Call<P...>(*this->Peers[frame.Next++], args...);
-        if (frame.Events != 0) {
-          if (frame.Destroyed()) {
-            return;
-          }
-          if ((std::exchange(frame.Events, 0) & tBase::kReordered) != 0) {
-            // Without groups when the walk began: every slot linked in a group is newer.
-            return EmitChecking<P...>(frame, combine, {}, 0, args...);
-          }
+      return EmitVoid<P...>(frame, combine, args...);
+    } else {
+      return EmitResults<P...>(frame, combine, args...);
+    }
+  }
+
+  // What a walk does after a call that left events in the frame.
+  enum eNext : unsigned char { kCombine, kPass, kStop, kResume, kResumePassed };
+  static eNext Next(tFrame& frame, const tBase* called) {
+    if (frame.Destroyed()) {
+      return kStop;
+    }
+    const unsigned char events = std::exchange(frame.Events, 0);
+    const bool passed = (events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
+    if ((events & tBase::kReordered) != 0) {
+      return passed ? kResumePassed : kResume;
+    }
+    return passed ? kPass : kCombine;
+  }
+
+  template <class... P, class TCombine>
+  EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, const P&... args) {
+    while (frame.Next < frame.End) {
+      Call<P...>(*this->Peers[frame.Next++], args...);
+      if (frame.Events != 0) {
+        const eNext next = Next(frame, nullptr);
+        if (next == kStop) {
+          return;
+        }
+        if (next >= kResume) {
+          // Without groups when the walk began: every slot linked in a group is newer than it.
+          return EmitChecking<P...>(frame, combine, {}, 0, args...);
         }
       }
-    } else {
-      R result = this->InitialResult;
-      while (frame.Next < frame.End) {
-        tBase* const peer = this->Peers[frame.Next++];
-        R peerResult = Call<P...>(*peer, args...);
-        if (frame.Events != 0) {
-          if (frame.Destroyed()) {
-            return result;
-          }
-          const unsigned char events = std::exchange(frame.Events, 0);
-          const bool combines = (events & tBase::kWithdrawn) == 0 || frame.mp_Withdrawn != peer;
-          if ((events & tBase::kReordered) != 0) {
-            return Resume<P...>(frame, combine, result, combines ? &peerResult : nullptr, args...);
-          }
-          if (!combines) {
-            continue;
-          }
-        }
-        // SetCombiner may run in a slot, so the combiner is looked up after every slot.
-        const bool goOn = combine(result, peerResult);
-        if (frame.Events != 0) {
-          if (frame.Destroyed()) {
-            return result;
-          }
-          if ((std::exchange(frame.Events, 0) & tBase::kReordered) != 0 && goOn) {
-            return Resume<P...>(frame, combine, result, nullptr, args...);
-          }
-        }
-        if (!goOn) {
+    }
+  }
+
+  template <class... P, class TCombine>
+  EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, const P&... args) {
+    R result = this->InitialResult;
+    while (frame.Next < frame.End) {
+      tBase* const peer = this->Peers[frame.Next++];
+      R peerResult = Call<P...>(*peer, args...);
+      if (frame.Events != 0) {
+        const eNext next = Next(frame, peer);
+        if (next == kStop) {
           return result;
         }
+        if (next >= kResume) {
+          return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
+                              args...);
+        }
+        if (next == kPass) {
+          continue;
+        }
       }
-      return result;
+      // SetCombiner may run in a slot, so the combiner is looked up after every slot.
+      const bool goOn = combine(result, peerResult);
+      const eNext after = frame.Events != 0 ? Next(frame, nullptr) : kCombine;
+      if (after == kStop || !goOn) {
+        return result;
+      }
+      if (after >= kResume) {
+        return Resume<P...>(frame, combine, result, nullptr, args...);
+      }
     }
+    return result;
   }
 
   // The rest of a walk that began without groups, once a slot was linked in a group inside it:

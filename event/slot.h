@@ -97,7 +97,6 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief The holder of the handler.
   const tHandler& GetHandler() const { return Handler; }
 
- public:
   /// @brief A shorter call: runs the handler for an `Invoke` with the arguments of the types P,
   /// the first of the family's, fewer than the handler's arity.
   template <class... P>

@@ -8,7 +8,9 @@
 namespace {
 
 struct cTitle {
-  void Decorate(std::string& text) { text = "[" + text + "]"; }
+  void Decorate(std::string& text) const { text = Open + text + Close; }
+  std::string Open = "[";
+  std::string Close = "]";
 };
 
 }  // namespace

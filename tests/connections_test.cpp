@@ -133,7 +133,8 @@ TEST(Connections, RemoveAndClearDestroyTheSlotsTheyHoldAndOnlyThose) {
   auto stranger = event::MakeSlot<int, int>([](int v) { return v; }, "Stranger");
   EXPECT_FALSE(links.Remove(stranger));
   event::cConnections others;
-  auto& elsewhere = others.Connect(signal, [](int v) { return 100 * v; }, "Elsewhere");
+  auto& elsewhere = others.Connect(
+      signal, [](int v) { return 100 * v; }, "Elsewhere");
   EXPECT_FALSE(links.Remove(elsewhere));
   EXPECT_TRUE(others.Remove(elsewhere));
   EXPECT_TRUE(links.Remove(doubled));
