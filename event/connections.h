@@ -27,9 +27,11 @@ class cConnections {
   cConnections() = default;
   cConnections(const cConnections&) = delete;
   cConnections& operator=(const cConnections&) = delete;
+  /// @brief Takes over the slots of @p other, which is left empty; the slots stay where they are.
   cConnections(cConnections&& other) noexcept
       : mp_First(std::exchange(other.mp_First, nullptr)),
         mi_Size(std::exchange(other.mi_Size, 0)) {}
+  /// @brief Destroys the slots it holds, then takes over those of @p other, as above.
   cConnections& operator=(cConnections&& other) noexcept {
     if (this != &other) {
       Clear();

@@ -105,11 +105,11 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @brief The shorter calls of a slot class whose handler also takes fewer arguments than its
   /// arity, one for each count below five; null where that count calls nothing.
   struct cShorterCalls {
-    tShorterCall<> Call0 = nullptr;
-    tShorterCall<A1> Call1 = nullptr;
-    tShorterCall<A1, A2> Call2 = nullptr;
-    tShorterCall<A1, A2, A3> Call3 = nullptr;
-    tShorterCall<A1, A2, A3, A4> Call4 = nullptr;
+    tShorterCall<> Call0 = nullptr;                ///< For an `Invoke` without arguments.
+    tShorterCall<A1> Call1 = nullptr;              ///< For an `Invoke` of one argument.
+    tShorterCall<A1, A2> Call2 = nullptr;          ///< For an `Invoke` of two arguments.
+    tShorterCall<A1, A2, A3> Call3 = nullptr;      ///< For an `Invoke` of three arguments.
+    tShorterCall<A1, A2, A3, A4> Call4 = nullptr;  ///< For an `Invoke` of four arguments.
 
     /// @brief The call for as many arguments as P has.
     template <class... P>

@@ -21,6 +21,7 @@ class cTracked {
   /// @brief Marks the type for the slots that lock the receiver around each call.
   using tTrackedReceiver = T;
 
+  /// @brief Ties @p callable to @p receiver; use `event::Tracked` to make one.
   cTracked(std::weak_ptr<T> receiver, F callable)
       : mi_Receiver(std::move(receiver)), mi_Callable(std::move(callable)) {}
 
