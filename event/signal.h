@@ -214,13 +214,21 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
     frame.End = this->Peers.Size();
-    if (this->mi_Ordered) {
+    // Arities past the family's own arguments call no handler of any slot in the library, only
+    // gates: they share the one walk, which keeps every unit from compiling the others for them.
+    constexpr bool kPast =
+        static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>;
+    if constexpr (kPast) {
       return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
-    }
-    if constexpr (std::is_void_v<R>) {
-      return EmitVoid<P...>(frame, combine, args...);
     } else {
-      return EmitResults<P...>(frame, combine, args...);
+      if (this->mi_Ordered) {
+        return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
+      }
+      if constexpr (std::is_void_v<R>) {
+        return EmitVoid<P...>(frame, combine, args...);
+      } else {
+        return EmitResults<P...>(frame, combine, args...);
+      }
     }
   }
 
