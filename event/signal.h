@@ -218,17 +218,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     // gates: they share the one walk, which keeps every unit from compiling the others for them.
     constexpr bool kPast =
         static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>;
+    // Every slot linked in a group from here on is newer than the walk.
+    const std::uint64_t start = mi_Groups.NextSerial();
     if constexpr (kPast) {
-      return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
+      return EmitChecking<P...>(frame, combine, Initial(), start, args...);
+    } else if constexpr (std::is_void_v<R>) {
+      return EmitVoid<P...>(frame, combine, start, args...);
     } else {
-      if (this->mi_Ordered) {
-        return EmitChecking<P...>(frame, combine, Initial(), mi_Groups.NextSerial(), args...);
-      }
-      if constexpr (std::is_void_v<R>) {
-        return EmitVoid<P...>(frame, combine, args...);
-      } else {
-        return EmitResults<P...>(frame, combine, args...);
-      }
+      return EmitResults<P...>(frame, combine, start, args...);
     }
   }
 
@@ -247,7 +244,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   template <class... P, class TCombine>
-  EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, const P&... args) {
+  EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, std::uint64_t start,
+                             const P&... args) {
     while (frame.Next < frame.End) {
       Call<P...>(*this->Peers[frame.Next++], args...);
       if (frame.Events != 0) {
@@ -256,15 +254,15 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           return;
         }
         if (next >= kResume) {
-          // Without groups when the walk began: every slot linked in a group is newer than it.
-          return EmitChecking<P...>(frame, combine, {}, 0, args...);
+          return EmitChecking<P...>(frame, combine, {}, start, args...);
         }
       }
     }
   }
 
   template <class... P, class TCombine>
-  EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, const P&... args) {
+  EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, std::uint64_t start,
+                             const P&... args) {
     R result = this->InitialResult;
     while (frame.Next < frame.End) {
       tBase* const peer = this->Peers[frame.Next++];
@@ -276,7 +274,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         }
         if (next >= kResume) {
           return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
-                              args...);
+                              start, args...);
         }
         if (next == kPass) {
           continue;
@@ -289,17 +287,17 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         return result;
       }
       if (after >= kResume) {
-        return Resume<P...>(frame, combine, result, nullptr, args...);
+        return Resume<P...>(frame, combine, result, nullptr, start, args...);
       }
     }
     return result;
   }
 
-  // The rest of a walk that began without groups, once a slot was linked in a group inside it:
-  // folds the pending result, if any, and goes on checking when each slot was linked.
+  // The rest of a walk once a slot was linked in a group during it: folds the pending result,
+  // if any, and goes on checking when each slot was linked.
   template <class... P, class TCombine>
   EVENT_COLD R Resume(tFrame& frame, TCombine& combine, detail::tStored<R> result,
-                      detail::tStored<R>* pending, const P&... args) {
+                      detail::tStored<R>* pending, std::uint64_t start, const P&... args) {
     if (pending != nullptr) {
       const bool goOn = combine(result, *pending);
       if (frame.Destroyed() || !goOn) {
@@ -307,11 +305,11 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       frame.Events = 0;
     }
-    return EmitChecking<P...>(frame, combine, std::move(result), 0, args...);
+    return EmitChecking<P...>(frame, combine, std::move(result), start, args...);
   }
 
-  // The walk of a signal that links in groups: it passes every slot linked in a group at or
-  // after the serial @p start, which were linked during the emission.
+  // The walk that passes every slot linked in a group at or after the serial @p start, which
+  // were linked during the emission.
   template <class... P, class TCombine>
   R EmitChecking(tFrame& frame, TCombine& combine, detail::tStored<R> result, std::uint64_t start,
                  const P&... args) {
