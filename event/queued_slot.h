@@ -7,7 +7,7 @@
 
 #include "binding_tags.h"
 #include "leading_arguments.h"
-#include "queue.h"
+#include "queue_mailbox.h"
 #include "slot.h"
 #include "traits.h"
 
@@ -57,7 +57,8 @@ struct cTakesCopies {
 /// it accepts, its leading arguments; every `Invoke` that passes at least that many posts the
 /// first ones. A reference argument is copied too, as the value it refers to. Destroying the
 /// slot drops its pending deliveries, and waits for one that is running on the queue's thread,
-/// unless it runs on this thread. The queue must outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
+/// unless it runs on this thread. The queue must outlive the slot. Neither copyable nor movable:
+/// make one with `MakeQueuedSlot`.
 template <class F, class A1, class A2, class A3, class A4, class A5>
 class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   using tTakes = detail::cTakesCopies<F, A1, A2, A3, A4, A5>;
