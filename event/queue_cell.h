@@ -22,9 +22,11 @@ using tDeliveryRun = void (*)(void* target, void* arguments, bool call);
 // it back when it passes it) or, when the drain passed it first, `Cancel` gives it back.
 enum eCellState : unsigned char { kPending, kRunning, kClaimed, kDiscarded, kPassed };
 
-// One delivery, on two whole cache lines: the arguments, then the rest.
-struct alignas(64) cQueueCell {
-  unsigned char Arguments[kQueueCellBytes];
+// One delivery: the arguments, then the rest. The queue's own cells sit on whole cache lines of
+// their own (cQueueLanes aligns them); a cell of the overflow comes from plain `new`, which in a
+// flood costs far less than an aligned one.
+struct cQueueCell {
+  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
   cQueueCell* mp_Next = nullptr;
   cQueueCell* mp_NextDropped = nullptr;
   const void* mp_Sender = nullptr;

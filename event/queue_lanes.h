@@ -21,10 +21,15 @@ class cQueueLanes {
  public:
   static constexpr unsigned kLanes = 8;
 
+  // One of the cells allocated up front, on cache lines of its own.
+  struct alignas(64) cAlignedCell {
+    cQueueCell Cell;
+  };
+
   explicit cQueueLanes(std::size_t capacity)
-      : mi_Cells(std::make_unique<cQueueCell[]>(capacity)), mi_Capacity(capacity) {
+      : mi_Cells(std::make_unique<cAlignedCell[]>(capacity)), mi_Capacity(capacity) {
     for (std::size_t i = capacity; i > 0; --i) {
-      cQueueCell& cell = mi_Cells[i - 1];
+      cQueueCell& cell = mi_Cells[i - 1].Cell;
       cell.Lane = static_cast<unsigned char>((i - 1) % kLanes);
       cQueueLane& lane = mi_Lanes[cell.Lane];
       cell.mp_Next = std::exchange(lane.mp_Free, &cell);
@@ -145,7 +150,7 @@ class cQueueLanes {
   // Set while the drain waits for a post: on the line that every post writes anyway.
   std::atomic<bool> mi_Waiting{false};
   std::atomic<std::size_t> mi_OverflowCount{0};
-  std::unique_ptr<cQueueCell[]> mi_Cells;
+  std::unique_ptr<cAlignedCell[]> mi_Cells;
   std::size_t mi_Capacity;
 
  private:
