@@ -66,33 +66,42 @@ class cQueueLanes {
   }
 
   // Detaches every post numbered before the current count from the lanes, merged by number
-  // into @p first, with its last cell in @p last; both stay null when no post is pending.
+  // into @p first, with its last cell in @p last; both stay null when no post is pending. Each
+  // lane's list is taken whole under its lock and cut while it is merged, which reads each cell
+  // once: the posts numbered later, made after the drain began, go back to the front of their
+  // lanes.
   void TakeInOrder(cQueueCell*& first, cQueueCell*& last) {
-    cQueueCell* firsts[kLanes] = {};
-    cQueueCell* lasts[kLanes] = {};
-    unsigned lists = TakePosted(firsts, lasts, mi_Posts);
-    if (lists == 0) {
-      return;
-    }
+    const std::uint64_t end = mi_Posts;
+    cTaken taken;
+    TakeLists(taken);
     cQueueCell** link = &first;
-    // A single lane's list is in post order already.
-    while (lists > 1) {
-      unsigned earliest = 0;
-      for (unsigned i = 1; i < lists; ++i) {
-        earliest = firsts[i]->Number < firsts[earliest]->Number ? i : earliest;
+    while (taken.Count != 0) {
+      // The rest of a single list is in post order already: taken whole unless it reaches the end.
+      if (taken.Count == 1 && taken.Lasts[0]->Number < end) {
+        *link = taken.Firsts[0];
+        last = taken.Lasts[0];
+        return;
       }
-      cQueueCell* const cell = firsts[earliest];
+      unsigned earliest = 0;
+      for (unsigned i = 1; i < taken.Count; ++i) {
+        earliest = taken.Firsts[i]->Number < taken.Firsts[earliest]->Number ? i : earliest;
+      }
+      cQueueCell* const cell = taken.Firsts[earliest];
+      if (cell->Number >= end) {
+        break;
+      }
       *link = cell;
       link = &cell->mp_Next;
-      firsts[earliest] = cell->mp_Next;
-      if (firsts[earliest] == nullptr) {
-        --lists;
-        firsts[earliest] = firsts[lists];
-        lasts[earliest] = lasts[lists];
+      last = cell;
+      taken.Firsts[earliest] = cell->mp_Next;
+      if (taken.Firsts[earliest] == nullptr) {
+        taken.Remove(earliest);
       }
     }
-    *link = firsts[0];
-    last = lasts[0];
+    *link = nullptr;
+    for (unsigned i = 0; i < taken.Count; ++i) {
+      PutBack(mi_Lanes[taken.Lanes[i]], taken.Firsts[i], taken.Lasts[i]);
+    }
   }
 
   // Unlinks the pending cells of @p sender from every lane and hands each to @p drop; no drain
@@ -154,47 +163,51 @@ class cQueueLanes {
   std::size_t mi_Capacity;
 
  private:
-  // Detaches the posts numbered before @p end of every lane that has some into @p firsts, with
-  // their last cells in @p lasts. Each lane's list is taken whole under its lock, and the posts
-  // numbered later, made after the drain began, are put back at its front; the walk between
-  // runs without the lock.
-  // @return How many lists it detached.
-  unsigned TakePosted(cQueueCell* (&firsts)[kLanes], cQueueCell* (&lasts)[kLanes],
-                      std::uint64_t end) {
-    unsigned count = 0;
-    for (cQueueLane& lane : mi_Lanes) {
+  // The lists of the lanes that had posts, each with its first and last cell and its lane.
+  struct cTaken {
+    cQueueCell* Firsts[kLanes] = {};
+    cQueueCell* Lasts[kLanes] = {};
+    unsigned char Lanes[kLanes] = {};
+    unsigned Count = 0;
+
+    void Remove(unsigned index) {
+      --Count;
+      Firsts[index] = Firsts[Count];
+      Lasts[index] = Lasts[Count];
+      Lanes[index] = Lanes[Count];
+    }
+  };
+
+  // Detaches the whole list of every lane that has posts into @p taken.
+  void TakeLists(cTaken& taken) {
+    for (unsigned index = 0; index < kLanes; ++index) {
+      cQueueLane& lane = mi_Lanes[index];
       if (!lane.HasPosts.load(std::memory_order_relaxed)) {
         continue;
       }
       cQueueCell* first = nullptr;
+      cQueueCell* last = nullptr;
       {
         const std::lock_guard lock(lane.Mutex);
         first = std::exchange(lane.mp_Head, nullptr);
-        lane.mp_Tail = nullptr;
+        last = std::exchange(lane.mp_Tail, nullptr);
         lane.HasPosts.store(false, std::memory_order_relaxed);
       }
-      cQueueCell* last = nullptr;
-      cQueueCell** cut = &first;
-      while (*cut != nullptr && (*cut)->Number < end) {
-        last = *cut;
-        cut = &last->mp_Next;
-      }
-      if (cQueueCell* const later = std::exchange(*cut, nullptr); later != nullptr) {
-        cQueueCell* laterLast = later;
-        while (laterLast->mp_Next != nullptr) {
-          laterLast = laterLast->mp_Next;
-        }
-        const std::lock_guard lock(lane.Mutex);
-        laterLast->mp_Next = std::exchange(lane.mp_Head, later);
-        lane.mp_Tail = laterLast->mp_Next == nullptr ? laterLast : lane.mp_Tail;
-        lane.HasPosts.store(true, std::memory_order_relaxed);
-      }
       if (first != nullptr) {
-        firsts[count] = first;
-        lasts[count++] = last;
+        taken.Firsts[taken.Count] = first;
+        taken.Lasts[taken.Count] = last;
+        taken.Lanes[taken.Count++] = static_cast<unsigned char>(index);
       }
     }
-    return count;
+  }
+
+  // Puts the posts from @p first to @p last back at the front of @p lane, before those posted
+  // since they were taken.
+  static void PutBack(cQueueLane& lane, cQueueCell* first, cQueueCell* last) {
+    const std::lock_guard lock(lane.Mutex);
+    last->mp_Next = std::exchange(lane.mp_Head, first);
+    lane.mp_Tail = last->mp_Next == nullptr ? last : lane.mp_Tail;
+    lane.HasPosts.store(true, std::memory_order_relaxed);
   }
 };
 
