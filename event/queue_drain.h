@@ -20,8 +20,6 @@ namespace event::detail {
 // `Drain` merges the lanes by number into a batch under a lock of its own, which `Cancel` takes
 // too, then runs the batch from the front without that lock, claiming each cell by one atomic
 // exchange of its state and giving it back as soon as its delivery has run.
-// The padding that the analyzer reports keeps what the drain changes on cache lines of its own.
-// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 class cQueueDrain : protected cQueueLanes {
  public:
   explicit cQueueDrain(std::size_t capacity) : cQueueLanes(capacity) {}

@@ -16,7 +16,6 @@ namespace event::detail {
 
 // The lanes and the cells, allocated once, that they hand out; one shared counter numbers the
 // posts, so that the lists of the lanes merge into post order.
-// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 class cQueueLanes {
  public:
   static constexpr unsigned kLanes = 8;
