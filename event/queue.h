@@ -1,8 +1,9 @@
 // The queue and the slot that posts to it: `cQueue`, `cQueuedSlot` and `MakeQueuedSlot`.
 //
 // The queue's headers, from the bottom up: queue_cell.h (one delivery), queue_lane.h and
-// queue_lanes.h (where posts wait, in post order), queue_drain.h (the batch that `Drain` runs and
-// `Cancel` claims from), queue_mailbox.h (`cQueue` itself) and queued_slot.h (the slot).
+// queue_lanes.h (where posts wait, in post order), queue_drain.h (the batch that `Drain` runs),
+// queue_cancel.h (what `Cancel` claims from both), queue_mailbox.h (`cQueue` itself) and
+// queued_slot.h (the slot).
 #ifndef EVENT_QUEUE_H
 #define EVENT_QUEUE_H
 

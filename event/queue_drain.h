@@ -1,5 +1,4 @@
-// The drain of a queue: the batch it takes from the lanes and runs, and the `Cancel` that
-// claims deliveries from under it.
+// The drain of a queue: the batch it takes from the lanes and runs.
 #ifndef EVENT_QUEUE_DRAIN_H
 #define EVENT_QUEUE_DRAIN_H
 
@@ -18,8 +17,8 @@
 namespace event::detail {
 
 // `Drain` merges the lanes by number into a batch under a lock of its own, which `Cancel` takes
-// too, then runs the batch from the front without that lock, claiming each cell by one atomic
-// exchange of its state and giving it back as soon as its delivery has run.
+// too (queue_cancel.h), then runs the batch from the front without that lock, claiming each cell by
+// one atomic exchange of its state and giving it back as soon as its delivery has run.
 class cQueueDrain : protected cQueueLanes {
  public:
   explicit cQueueDrain(std::size_t capacity) : cQueueLanes(capacity) {}
@@ -75,36 +74,6 @@ class cQueueDrain : protected cQueueLanes {
     if (mi_Waiting) {
       const std::lock_guard drainLock(mi_Mutex);
       mi_Wake.notify_one();
-    }
-  }
-
-  // `cQueue::Cancel`.
-  void Drop(const void* sender) {
-    cQueueCell* dropped = nullptr;
-    const auto drop = [&dropped, this](cQueueCell* cell) {
-      cell->mp_NextDropped = std::exchange(dropped, cell);
-      ++mi_Taken;
-    };
-    std::unique_lock lock(mi_Mutex);
-    UnlinkSender(sender, drop);
-    ClaimFromBatch(sender, drop);
-    if (mp_DrainThread != CurrentThread()) {
-      ++mi_CancelWaiters;
-      mi_Idle.wait(lock, [this, sender] { return !IsRunning(sender); });
-      --mi_CancelWaiters;
-    }
-    lock.unlock();
-    for (cQueueCell* cell = dropped; cell != nullptr; cell = cell->mp_NextDropped) {
-      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
-    }
-    // Under the lock, so that no other `Cancel` reads a cell given back here.
-    lock.lock();
-    while (dropped != nullptr) {
-      cQueueCell* const cell = std::exchange(dropped, dropped->mp_NextDropped);
-      // Whichever of the drain and `Cancel` is done with a claimed cell last gives it back.
-      if (cell->State.exchange(kDiscarded) == kPassed) {
-        Free(cell);
-      }
     }
   }
 
@@ -185,32 +154,7 @@ class cQueueDrain : protected cQueueLanes {
     return run;
   }
 
-  // Claims the batch's pending deliveries of @p sender and hands each to @p drop; called under
-  // the drain's lock. While it reads the batch, the drain may end the delivery it runs but
-  // starts no other one: it waits for the lock before it gives that cell back. So what the
-  // sender loses is the end of its posts, never one between two that run.
-  template <class TDrop>
-  void ClaimFromBatch(const void* sender, const TDrop& drop) {
-    mi_Reading = true;
-    for (cQueueCell* cell = mp_Batch; cell != nullptr; cell = cell->mp_Next) {
-      auto expected = kPending;
-      if (cell->mp_Sender == sender && cell->State.compare_exchange_strong(expected, kClaimed)) {
-        drop(cell);
-      }
-    }
-    mi_Reading = false;
-  }
-
-  // True while a delivery of @p sender runs: it is the batch's first cell then. Called under the
-  // drain's lock.
-  bool IsRunning(const void* sender) {
-    mi_Reading = true;
-    const cQueueCell* const first = mp_Batch;
-    const bool running = first != nullptr && first->mp_Sender == sender && first->State == kRunning;
-    mi_Reading = false;
-    return running;
-  }
-
+ protected:
   // What the drain changes for each delivery.
   alignas(64) std::atomic<std::uint64_t> mi_Taken{0};
   std::atomic<int> mi_CancelWaiters{0};

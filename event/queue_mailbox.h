@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "misuse.h"
+#include "queue_cancel.h"
 #include "queue_cell.h"
-#include "queue_drain.h"
 #include "thread_owner.h"
 
 namespace event {
@@ -32,14 +32,15 @@ namespace event {
 ///
 /// Posting threads spread over a few lanes, each with its own lock, pending list and free
 /// cells, so that they seldom meet (queue_lanes.h); one shared counter numbers the posts, and
-/// `Drain` merges the lanes by number into a batch that it runs without a lock (queue_drain.h).
-class cQueue : private detail::cQueueDrain {
+/// `Drain` merges the lanes by number into a batch that it runs without a lock (queue_drain.h),
+/// from under which `Cancel` claims a sender's deliveries (queue_cancel.h).
+class cQueue : private detail::cQueueCancel {
  public:
   /// @brief Bytes of arguments that one cell holds.
   static constexpr std::size_t kCellBytes = detail::kQueueCellBytes;
 
   /// @brief Makes an empty queue with @p capacity cells, owned by the calling thread.
-  explicit cQueue(std::size_t capacity) : cQueueDrain(capacity) {}
+  explicit cQueue(std::size_t capacity) : cQueueCancel(capacity) {}
   cQueue(const cQueue&) = delete;
   cQueue& operator=(const cQueue&) = delete;
 
