@@ -5,7 +5,8 @@
 // post; the producer threads live across rounds, so their creation is not counted.
 //
 // Beside the bursts: a sustained flood, where producers post a million calls as fast as they can
-// while one thread drains, and a drain of pending calls whose callable throws on every 7th.
+// while one thread drains (bench/queue_flood.h; the peers' rows of it in queue_*_bench.cpp), and a
+// drain of pending calls whose callable throws on every 7th.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -20,24 +21,18 @@
 
 #include "counting_new.h"
 #include "event/queue.h"
+#include "queue_flood.h"
 
 namespace {
 
-constexpr int kPostsPerRound = 4096;  // by each producer
-constexpr std::uint32_t kWaitMs = 1000;
+using bench::cPayload;
+using bench::cSink;
+using bench::Flood;
+using bench::FloodRows;
+using bench::kWaitMs;
+
+constexpr int kPostsPerRound = 4096;         // by each producer
 constexpr std::size_t kSmallCapacity = 256;  // the rows that overflow
-
-struct cPayload {
-  std::int64_t Index;
-  std::int64_t Round;
-};
-static_assert(sizeof(cPayload) == 16);
-
-// The handler that every delivery calls, on the draining thread.
-struct cSink {
-  void operator()(cPayload payload) { Total += payload.Index + payload.Round; }
-  std::int64_t Total = 0;
-};
 
 // cQueue, sized to hold every post of a round unless told otherwise.
 class cEventMailbox {
@@ -182,46 +177,6 @@ void Rows(benchmark::internal::Benchmark* benchmark) {
 
 void OverflowRows(benchmark::internal::Benchmark* benchmark) {
   benchmark->Args({1, kSmallCapacity})->Args({4, kSmallCapacity})->UseRealTime()->MinTime(0.5);
-}
-
-constexpr int kFloodPosts = 1'000'000;
-constexpr std::size_t kFloodCapacity = 1024;
-
-// Argument: the number of producers, which share kFloodPosts posts and start together; the
-// threads are made per iteration, a cost that a million posts make small.
-template <class TMailbox>
-void Flood(benchmark::State& state) {
-  const auto producers = static_cast<int>(state.range(0));
-  const int perProducer = kFloodPosts / producers;
-  const auto total = static_cast<std::size_t>(perProducer) * static_cast<std::size_t>(producers);
-  TMailbox mailbox(kFloodCapacity);
-  cSink sink;
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int p = 0; p < producers; ++p) {
-      threads.emplace_back([&mailbox, &sink, perProducer, p] {
-        for (int i = 0; i < perProducer; ++i) {
-          mailbox.Post(sink, cPayload{i, p});
-        }
-      });
-    }
-    std::size_t delivered = 0;
-    while (delivered < total) {
-      delivered += mailbox.DrainSome();
-    }
-    for (std::thread& thread : threads) {
-      thread.join();
-    }
-  }
-  const auto posts = static_cast<double>(state.iterations()) * static_cast<double>(total);
-  state.SetItemsProcessed(static_cast<std::int64_t>(posts));
-  state.counters["time_per_post"] =
-      benchmark::Counter(posts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  benchmark::DoNotOptimize(sink.Total);
-}
-
-void FloodRows(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
 
 // Argument: the number of pending deliveries. Each throw ends a Drain, and the next one goes on

@@ -296,6 +296,16 @@ def QueueTargets(queue):
         lines.append(f"| queue, {producers} producer{'s' if producers > 1 else ''}, while it has "
                      f"room | allocations per post | 0 | {ours[1]:.2f} | "
                      f"{'yes' if ours[1] == 0 else 'no'} |")
+    for peer, producers, minimum, label in QUEUE_FLOOD_TARGETS:
+        ours = queue.get(("QueueFlood", "event", producers))
+        theirs = queue.get(("QueueFlood", peer, producers))
+        if ours is None or theirs is None:
+            continue
+        ratio = theirs[0] / ours[0]
+        verdicts.append(ratio >= minimum)
+        lines.append(f"| queue flood, {producers} producer{'s' if producers > 1 else ''} | {label} "
+                     f"| {minimum:.2f}x its posts per second | {ratio:.2f}x | "
+                     f"{'yes' if ratio >= minimum else 'no'} |")
     return lines, verdicts
 
 
@@ -332,6 +342,17 @@ QUEUE_FLOOD_MAILBOXES = [
     ("event", "`cQueue` of 1024 cells"),
     ("std_pop_one", "mutex + condition variable + deque of std::function, one call per lock"),
     ("std_swap_all", "the same, swapping the whole deque out per drain"),
+    ("qt", "Qt 5: `QMetaObject::invokeMethod` with `Qt::QueuedConnection` to a QObject in a "
+           "QThread's event loop"),
+    ("moodycamel", "moodycamel's `BlockingConcurrentQueue`, drained in bulk: lock-free, no order "
+                   "across producers, no cancellation"),
+]
+
+# The flood's targets: (peer, producers, how many times its throughput cQueue reaches at least).
+QUEUE_FLOOD_TARGETS = [
+    (QUEUE_BASELINE, 4, 1.5, "the usual mutex + condition variable + deque"),
+    ("qt", 1, 5.0, "Qt 5's queued call to a thread's event loop"),
+    ("qt", 4, 5.0, "Qt 5's queued call to a thread's event loop"),
 ]
 
 

@@ -1,6 +1,6 @@
 // The report of a misuse: the installed handler, or the default one that prints and aborts.
 //
-// Kept apart from thread_owner.h so that a build without thread checks includes <cstdio> only
+// Kept apart from misuse_handler.h so that a build without thread checks includes <cstdio> only
 // where a queue needs the report.
 #ifndef EVENT_MISUSE_H
 #define EVENT_MISUSE_H
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "thread_owner.h"
+#include "misuse_handler.h"
 
 namespace event::detail {
 

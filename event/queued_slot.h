@@ -7,7 +7,7 @@
 
 #include "binding_tags.h"
 #include "leading_arguments.h"
-#include "queue.h"
+#include "queue_mailbox.h"
 #include "slot.h"
 #include "traits.h"
 

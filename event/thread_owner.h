@@ -1,9 +1,11 @@
 // Which thread owns an endpoint or a queue, and the handler that hears about use from another one.
 //
 // With EVENT_THREAD_CHECKS 0 this header includes only <cstddef>, as every endpoint does, and
-// defines no owner record: an endpoint holds its `cThreadOwner` only `#if EVENT_THREAD_CHECKS`, so
-// it costs no byte and no instruction then. The handler and its setter exist in both builds, since
-// a queue reports its destruction under live senders in every build.
+// misuse_handler.h, which includes nothing; it defines no owner record then: an endpoint holds its
+// `cThreadOwner` only `#if EVENT_THREAD_CHECKS`, so it costs no byte and no instruction. The
+// handler and its setter exist in both builds, since a queue reports its destruction under live
+// senders in every build; the report itself, with <cstdio>, comes from misuse.h only with the
+// checks.
 #ifndef EVENT_THREAD_OWNER_H
 #define EVENT_THREAD_OWNER_H
 
@@ -17,29 +19,9 @@
 
 #include <cstddef>
 
+#include "misuse_handler.h"
+
 namespace event {
-
-/// @brief A misuse handler: hears the text of one misuse; if it returns, the operation goes on.
-using tMisuseHandler = void (*)(const char* message);
-
-namespace detail {
-// Null stands for the default handler, which prints: naming it here would need <cstdio>, which
-// a build without checks must not pay for (misuse.h defines it).
-inline tMisuseHandler gMisuseHandler = nullptr;
-
-}  // namespace detail
-
-/// @brief Installs the handler that every misuse of the process calls from now on.
-///
-/// Install it before other threads use the library, as with `SetClock`.
-/// @param handler The new handler; null restores the default one, which writes the message and
-/// a newline to stderr and calls `std::abort()`.
-/// @return The handler installed before; null when that was the default one.
-inline tMisuseHandler SetMisuseHandler(tMisuseHandler handler) noexcept {
-  const tMisuseHandler previous = detail::gMisuseHandler;
-  detail::gMisuseHandler = handler;
-  return previous;
-}
 
 /// @brief Bytes of a buffer that holds an endpoint's misuse text whole for a name of up to 200
 /// characters.
@@ -74,14 +56,12 @@ inline bool FormatEndpointMisuse(char* buffer, std::size_t size, bool isSignal,
 }  // namespace event
 
 #if EVENT_THREAD_CHECKS
+#include "misuse.h"
 #include "thread_id.h"
 
 namespace event {
 
 namespace detail {
-// Defined in misuse.h, which the end of this header includes.
-inline void ReportMisuse(const char* message);
-
 inline void ReportEndpointMisuse(bool isSignal, const char* name) {
   char text[kMisuseTextBytes];
   FormatEndpointMisuse(text, kMisuseTextBytes, isSignal, name);
@@ -117,8 +97,6 @@ class cThreadOwner {
 };
 
 }  // namespace event
-
-#include "misuse.h"
 #endif
 
 #endif

@@ -1,0 +1,68 @@
+// One delivery of a queue: the cell that holds a callable's target and a copy of its arguments.
+#ifndef EVENT_QUEUE_CELL_H
+#define EVENT_QUEUE_CELL_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <tuple>
+#include <utility>
+
+namespace event::detail {
+
+/// Bytes of arguments that one cell holds.
+inline constexpr std::size_t kQueueCellBytes = 64;
+
+using tDeliveryRun = void (*)(void* target, void* arguments, bool call);
+
+// Where a cell stands. A pending cell is in a lane's list or in the batch, which a throwing
+// delivery leaves to the next `Drain`; a running one is the batch's first. A batch's cell that
+// `Cancel` takes is claimed while its arguments are destroyed, then discarded (the drain gives
+// it back when it passes it) or, when the drain passed it first, `Cancel` gives it back.
+enum eCellState : unsigned char { kPending, kRunning, kClaimed, kDiscarded, kPassed };
+
+// One delivery: the arguments, then the rest. The queue's own cells sit on whole cache lines of
+// their own (cQueueLanes aligns them); a cell of the overflow comes from plain `new`, which in a
+// flood costs far less than an aligned one.
+struct cQueueCell {
+  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
+  cQueueCell* mp_Next = nullptr;
+  cQueueCell* mp_NextDropped = nullptr;
+  const void* mp_Sender = nullptr;
+  void* mp_Target = nullptr;
+  tDeliveryRun mp_Run = nullptr;
+  std::uint64_t Number = 0;
+  std::atomic<eCellState> State{kPending};
+  unsigned char Lane = 0;  // where the cell goes back: the lane it was last posted through
+  bool IsOverflow = false;
+};
+
+// Destroys the arguments on every way out of a delivery, a throwing target included.
+template <class TArguments>
+class cArgumentsScope {
+ public:
+  explicit cArgumentsScope(void* arguments)
+      : mp_Values(std::launder(static_cast<TArguments*>(arguments))) {}
+  cArgumentsScope(const cArgumentsScope&) = delete;
+  cArgumentsScope& operator=(const cArgumentsScope&) = delete;
+  ~cArgumentsScope() { mp_Values->~TArguments(); }
+  TArguments& Values() const { return *mp_Values; }
+
+ private:
+  TArguments* mp_Values;
+};
+
+// The cell's `mp_Run` for a target of type TTarget and arguments stored as TArguments: calls the
+// target with them as rvalues when @p call is true, and destroys them in any case.
+template <class TTarget, class TArguments>
+void RunDelivery(void* target, void* arguments, bool call) {
+  const cArgumentsScope<TArguments> scope(arguments);
+  if (call) {
+    std::apply(*static_cast<TTarget*>(target), std::move(scope.Values()));
+  }
+}
+
+}  // namespace event::detail
+
+#endif
