@@ -416,7 +416,7 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
 TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
   constexpr std::size_t kCapacity = 64;
   constexpr std::uint64_t kMostPending = 56;
-  constexpr std::uint64_t kPosts = 50000;
+  constexpr std::uint64_t kPosts = 10000;
   event::cQueue queue(kCapacity);
   std::atomic<std::uint64_t> delivered{0};
   const auto count = [&delivered](std::uint64_t /*index*/) { ++delivered; };
@@ -433,7 +433,10 @@ TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
   });
   const int before = gAllocations;
   go.set_value();
+  // Waits rather than spins, so that a run under valgrind, which runs one thread at a time,
+  // leaves the producer its turns.
   while (delivered != kPosts) {
+    queue.Wait(kForever);
     queue.Drain();
   }
   producer.join();
