@@ -215,6 +215,7 @@ class cDriver {
     void* Box = nullptr;              // what owns the endpoint
     void (*Delete)(void*) = nullptr;  // deletes the box through its own class
     int Guards = 0;                   // guards open on the endpoint
+    bool Held = false;                // owned by Links instead of a box
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -300,7 +301,8 @@ class cDriver {
 
   void Create(const cOp& op) {
     cPlace& place = Places[op.Place];
-    if (place.Endpoint != nullptr) {
+    if (place.Endpoint != nullptr ||
+        (op.Kind == eKind::HeldSlot && Places[op.Other].Signal == nullptr)) {
       return;
     }
     place.Serial = mi_NextSerial++;
@@ -315,13 +317,49 @@ class cDriver {
   }
 
   // The place is emptied first: the endpoint may be running, and what it runs next must find
-  // it gone.
+  // it gone. A held slot is only ever destroyed by Links, and a refusal shows in the trace.
   void Destroy(int index) {
     const cPlace place = Places[index];
     Places[index] = cPlace();
-    if (place.Delete != nullptr) {
+    if (place.Held) {
+      if (!Links.Remove(*place.Endpoint)) {
+        Trace(TraceRemove(place.Serial, false) + " for a held slot");
+      }
+    } else if (place.Delete != nullptr) {
       place.Delete(place.Box);
     }
+  }
+
+  // The place is emptied first, as in Destroy, and given back when nothing was destroyed.
+  void Remove(int serial, int index) {
+    const cPlace place = Places[index];
+    Places[index] = cPlace();
+    const bool removed = Links.Remove(*place.Endpoint);
+    if (!removed) {
+      Places[index] = place;
+    }
+    Trace(TraceRemove(serial, removed));
+  }
+
+  void Clear() {
+    Trace(TraceHeld("clear", static_cast<int>(Links.Size())));
+    for (cPlace& place : Places) {
+      if (place.Held) {
+        place = cPlace();
+      }
+    }
+    Links.Clear();
+  }
+
+  void Move() {
+    Trace(TraceHeld("move", static_cast<int>(Links.Size())));
+    event::cConnections moved(std::move(Links));
+    Links = std::move(moved);
+  }
+
+  bool IsHeldGuarded() const {
+    return std::any_of(std::begin(Places), std::end(Places),
+                       [](const cPlace& place) { return place.Held && place.Guards > 0; });
   }
 
   void Connect(int serial, const cOp& op) {
@@ -375,6 +413,7 @@ class cDriver {
   }
 
   cPlace Places[kPoolSize];
+  event::cConnections Links;  // the holder of every HeldSlot
 
  private:
   static double ReadFakeClock() noexcept { return sNow; }
@@ -455,6 +494,16 @@ class cDriver {
       case eKind::CallableSlot:
         Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
         break;
+      case eKind::LinkedSlot:
+        if (Places[op.Other].Signal != nullptr) {
+          MakeLinkedSlot(place, *Places[op.Other].Signal, call);
+        } else {
+          Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
+        }
+        break;
+      case eKind::HeldSlot:
+        MakeHeldSlot(place, *Places[op.Other].Signal, call);
+        break;
       default:
         // The padding makes the captures larger than any small buffer would be; it is read
         // before the call, whose actions may destroy the slot.
@@ -469,6 +518,24 @@ class cDriver {
         });
         break;
     }
+  }
+
+  template <class TCall>
+  void MakeLinkedSlot(cPlace& place, cProbeSignal<R>& signal, const TCall& call) {
+    const cOp& op = *place.Create;
+    if (UsesDefaultName(op)) {
+      Own(place, [&] { return signal.Connect(call); });
+    } else {
+      Own(place, [&] { return signal.Connect(call, kNames[op.Name], op.AtEnd); });
+    }
+  }
+
+  template <class TCall>
+  void MakeHeldSlot(cPlace& place, cProbeSignal<R>& signal, const TCall& call) {
+    const cOp& op = *place.Create;
+    place.Endpoint = UsesDefaultName(op) ? &Links.Connect(signal, call)
+                                         : &Links.Connect(signal, call, kNames[op.Name], op.AtEnd);
+    place.Held = true;
   }
 
   // A slot at place kPlace whose handler is a free function made for that place; half of the

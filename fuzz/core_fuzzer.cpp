@@ -112,6 +112,10 @@ std::string CompareEndpoint(const cDriver<R>& driver, const typename cDriver<R>:
 
 template <class R>
 std::string CompareState(const cDriver<R>& driver, const cModel& model) {
+  if (driver.Links.Size() != static_cast<std::size_t>(model.HeldCount())) {
+    return "the connections hold " + std::to_string(driver.Links.Size()) + " slots, the model " +
+           std::to_string(model.HeldCount());
+  }
   for (int index = 0; index < kPoolSize; ++index) {
     const typename cDriver<R>::cPlace& place = driver.Places[index];
     if (place.Serial != model.Places[index]) {

@@ -29,7 +29,8 @@ class cModel {
     double LastCallMs = 0.0;
     bool Busy = false;
     bool Blocked = false;
-    int Guards = 0;  // guards open on the endpoint
+    int Guards = 0;     // guards open on the endpoint
+    bool Held = false;  // made and owned by the driver's cConnections
     std::vector<int> Peers;
     eCombiner Combiner = eCombiner::Default;
     int InitialResult = 0;
@@ -84,24 +85,71 @@ class cModel {
     }
   }
 
+  // A slot of a linking kind is linked from its constructor, like any link made at that moment:
+  // an emission running meanwhile does not call it.
   void Create(const cOp& op) {
     if (Places[op.Place] >= 0) {
+      return;
+    }
+    const int signal = LinksOnCreate(op.Kind) ? Places[op.Other] : -1;
+    const bool toSignal = signal >= 0 && Endpoints[signal].IsSignal;
+    if (op.Kind == eKind::HeldSlot && !toSignal) {
       return;
     }
     cEndpoint endpoint;
     const char* name = kNames[op.Name];
     endpoint.IsSignal = op.Kind == eKind::Signal;
     endpoint.Valid = IsValidKind(op.Kind);
-    if (endpoint.IsSignal || endpoint.Valid) {
+    if (toSignal && UsesDefaultName(op)) {
+      endpoint.Name = "Connection";
+    } else if (endpoint.IsSignal || endpoint.Valid) {
       endpoint.Name = name != nullptr ? name : "";
     } else {
       endpoint.Name = "Uninitialized-Slot";
     }
     endpoint.Arity = op.Arity;
     endpoint.Create = &op;
-    Places[op.Place] = static_cast<int>(Endpoints.size());
+    endpoint.Held = op.Kind == eKind::HeldSlot;
+    const int serial = static_cast<int>(Endpoints.size());
+    Places[op.Place] = serial;
     Endpoints.push_back(endpoint);
+    if (toSignal) {
+      Link(signal, serial, op.AtEnd);
+    }
   }
+
+  // How many slots the driver's cConnections holds; each one is in a place until it is
+  // destroyed.
+  int HeldCount() const {
+    return static_cast<int>(std::count_if(std::begin(Places), std::end(Places), [this](int serial) {
+      return serial >= 0 && Endpoints[serial].Held;
+    }));
+  }
+  bool IsHeldGuarded() const {
+    return std::any_of(std::begin(Places), std::end(Places), [this](int serial) {
+      return serial >= 0 && Endpoints[serial].Held && Endpoints[serial].Guards > 0;
+    });
+  }
+
+  void Remove(int serial, int place) {
+    const bool held = Endpoints[serial].Held;
+    if (held) {
+      Destroy(place);
+    }
+    mp_Trace->push_back(TraceRemove(serial, held));
+  }
+
+  void Clear() {
+    mp_Trace->push_back(TraceHeld("clear", HeldCount()));
+    for (int place = 0; place < kPoolSize; ++place) {
+      if (Places[place] >= 0 && Endpoints[Places[place]].Held) {
+        Destroy(place);
+      }
+    }
+  }
+
+  // The slots stay where they are and stay held.
+  void Move() { mp_Trace->push_back(TraceHeld("move", HeldCount())); }
 
   void Destroy(int place) {
     const int serial = Places[place];
@@ -264,7 +312,8 @@ class cModel {
     const cOp& create = *slot.Create;
     // A callable takes the leading arguments of any call that passes enough; every other
     // handler answers only its own arity.
-    const bool leading = create.Kind == eKind::CallableSlot || create.Kind == eKind::LambdaSlot;
+    const bool leading = create.Kind == eKind::CallableSlot || create.Kind == eKind::LambdaSlot ||
+                         LinksOnCreate(create.Kind);
     if (!slot.Valid || (leading ? count < slot.Arity : slot.Arity != count)) {
       return 0;
     }

@@ -30,7 +30,10 @@ enum class eOp : std::uint8_t {
   DisconnectAll,
   SetBlocked,
   SetBlockedResult,
-  Guard,  // a cBlockGuard on the endpoint around the operation's own actions
+  Guard,   // a cBlockGuard on the endpoint around the operation's own actions
+  Remove,  // the driver's cConnections destroys the slot in the place if it holds it
+  Clear,   // the driver's cConnections destroys every slot it holds
+  Move,    // the driver's cConnections is moved into another one and back
   Count
 };
 
@@ -51,12 +54,24 @@ enum class eKind : std::uint8_t {
   // bound to a member of its own class, which is not final; a final subclass replaces the
   // Invoke of one arity
   SubclassOverrideSlot,
+  // A callable slot returned by the one-line Connect of the signal in the place that the
+  // Create's Other names, linked at the end or the front; unlinked, from MakeSlot, when that
+  // place holds no signal.
+  LinkedSlot,
+  // A callable slot that the driver's cConnections makes, holds and links to the signal in the
+  // place that the Create's Other names; nothing is made when that place holds no signal.
+  HeldSlot,
   Count
 };
 
 // True for the kinds whose class replaces the Invoke of the arity in the Create's Extra.
 inline bool ReplacesInvoke(eKind kind) {
   return kind == eKind::OverrideSlot || kind == eKind::SubclassOverrideSlot;
+}
+
+// True for the kinds whose Create names a signal to link the new slot to.
+inline bool LinksOnCreate(eKind kind) {
+  return kind == eKind::LinkedSlot || kind == eKind::HeldSlot;
 }
 
 // True for the kinds that make a signal or a bound, and so valid, slot.
@@ -109,6 +124,10 @@ struct cOp {
   std::vector<cOp> Actions;
 };
 
+// True when a linking Create leaves out the name and the end, so that the slot is named
+// "Connection" and linked at the end.
+inline bool UsesDefaultName(const cOp& create) { return create.Name == 0 && create.AtEnd; }
+
 // Display names: null, empty, short, the demo's, and ones that outgrow the fifty bytes of margin
 // that a description's buffer must have beyond the name.
 inline const char* const kNames[] = {
@@ -141,6 +160,13 @@ class cScriptReader {
   int Signed() { return static_cast<std::int8_t>(Byte()); }
   int Place() { return Byte() % kPoolSize; }
 
+  // A peer's place, one of @p places, and in the top bit whether a link goes to the front.
+  void ReadPeer(cOp& op, int places) {
+    const int byte = Byte();
+    op.AtEnd = (byte & 0x80) == 0;
+    op.Other = (byte & 0x7F) % places;
+  }
+
   // Actions of actions have no actions of their own, which keeps the script finite.
   std::vector<cOp> ReadActions(int depth) {
     std::vector<cOp> actions;
@@ -164,6 +190,9 @@ class cScriptReader {
         if (ReplacesInvoke(op.Kind)) {
           op.Extra = Byte() % 6;
         }
+        if (LinksOnCreate(op.Kind)) {
+          ReadPeer(op, kPoolSize);
+        }
         op.Actions = ReadActions(depth);
         break;
       case eOp::Destroy:
@@ -171,9 +200,7 @@ class cScriptReader {
         break;
       case eOp::Connect:
         op.Place = Place();
-        op.Other = Byte();
-        op.AtEnd = (op.Other & 0x80) == 0;
-        op.Other = (op.Other & 0x7F) % (kPoolSize + 1);  // the extra place stands for a null peer
+        ReadPeer(op, kPoolSize + 1);  // the extra place stands for a null peer
         break;
       case eOp::Invoke:
         op.Place = Place();
@@ -225,6 +252,11 @@ class cScriptReader {
         op.Place = Place();
         op.Actions = ReadActions(depth);
         break;
+      case eOp::Remove:
+        op.Place = Place();
+        break;
+      case eOp::Clear:
+      case eOp::Move:
       case eOp::Count:
         break;
     }
@@ -238,7 +270,8 @@ class cScriptReader {
 
 // Runs one operation on a world, the library driver or the model; an operation on an empty
 // place does nothing, and neither does destroying an endpoint that a guard holds, since a
-// guard must not outlive its endpoint.
+// guard must not outlive its endpoint: a Remove of a guarded slot, or a Clear while any held
+// slot is guarded.
 template <class TWorld>
 void Apply(TWorld& world, const cOp& op) {
   if (op.Code == eOp::Clock) {
@@ -247,6 +280,16 @@ void Apply(TWorld& world, const cOp& op) {
   }
   if (op.Code == eOp::Create) {
     world.Create(op);
+    return;
+  }
+  if (op.Code == eOp::Clear) {
+    if (!world.IsHeldGuarded()) {
+      world.Clear();
+    }
+    return;
+  }
+  if (op.Code == eOp::Move) {
+    world.Move();
     return;
   }
   const int serial = world.SerialAt(op.Place);
@@ -289,8 +332,15 @@ void Apply(TWorld& world, const cOp& op) {
     case eOp::Guard:
       world.Guard(serial, op);
       break;
+    case eOp::Remove:
+      if (!world.IsGuarded(serial)) {
+        world.Remove(serial, op.Place);
+      }
+      break;
     case eOp::Create:
     case eOp::Clock:
+    case eOp::Clear:
+    case eOp::Move:
     case eOp::Count:
       break;
   }
@@ -379,6 +429,15 @@ inline std::string TraceLink(const char* what, int serial, int peer, bool answer
          (answer ? "true" : "false");
 }
 
+inline std::string TraceRemove(int serial, bool answer) {
+  return "remove #" + std::to_string(serial) + " -> " + (answer ? "true" : "false");
+}
+
+// A Clear or a Move and how many slots the container held before it.
+inline std::string TraceHeld(const char* what, int held) {
+  return std::string(what) + " of " + std::to_string(held);
+}
+
 // A slot's own Invoke, reached before the call gate that the library's Invoke opens.
 inline std::string TraceOverride(int serial) { return "  override of #" + std::to_string(serial); }
 
@@ -397,9 +456,9 @@ inline std::string TraceDescribe(int serial, const int* size, bool answer,
 
 inline std::string OpText(const cOp& op) {
   static const char* const kOpNames[] = {
-      "Create",     "Destroy",          "Connect",  "Invoke",     "SetTimeout",
-      "Clock",      "SetCombiner",      "Describe", "Disconnect", "DisconnectAll",
-      "SetBlocked", "SetBlockedResult", "Guard"};
+      "Create",      "Destroy",  "Connect",    "Invoke",        "SetTimeout", "Clock",
+      "SetCombiner", "Describe", "Disconnect", "DisconnectAll", "SetBlocked", "SetBlockedResult",
+      "Guard",       "Remove",   "Clear",      "Move"};
   std::string text = kOpNames[static_cast<int>(op.Code)];
   const auto field = [&text](const char* name, long long value) {
     text += std::string(" ") + name + "=" + std::to_string(value);
@@ -413,6 +472,10 @@ inline std::string OpText(const cOp& op) {
       field("result", op.Value);
       if (ReplacesInvoke(op.Kind)) {
         field("override", op.Extra);
+      }
+      if (LinksOnCreate(op.Kind)) {
+        field("signal", op.Other);
+        field("atEnd", op.AtEnd ? 1 : 0);
       }
       break;
     case eOp::Destroy:
@@ -454,6 +517,7 @@ inline std::string OpText(const cOp& op) {
       break;
     case eOp::DisconnectAll:
     case eOp::Guard:
+    case eOp::Remove:
       field("place", op.Place);
       break;
     case eOp::SetBlocked:
@@ -464,6 +528,8 @@ inline std::string OpText(const cOp& op) {
       field("place", op.Place);
       field("result", op.Value);
       break;
+    case eOp::Clear:
+    case eOp::Move:
     case eOp::Count:
       break;
   }

@@ -4,13 +4,14 @@
 Each core seed is a script that sets up one situation that random mutation rarely builds on
 its own (slots that destroy, connect or disconnect endpoints during an emission, re-entrance,
 timeouts, blocking and guards, combiners of every form and switches between them during an
-emission, every kind of handler), in the byte layout that cScriptReader reads; the
+emission, every kind of handler, slots linked by a signal's one-line Connect or made and held by a
+cConnections and removed, cleared or moved during an emission), in the byte layout that cScriptReader reads; the
 fuzzer runs each one on a family with a result and on one without. Each key decoder seed is a byte that
 chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
 (SIGNAL, SLOT, NO_OBJECT, NO_MEMBER, METHOD, FUNCTION, FREE, NO_FUNCTION, CALLABLE,
- LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE) = range(12)
+ LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE, LINKED, HELD) = range(14)
 DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT, FUNCTION_SUM, FUNCTION_EVEN = range(8)
 NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
 NULL_PEER = 8
@@ -27,11 +28,16 @@ def action_list(actions):
     return [len(actions)] + sum(actions, [])
 
 
-def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False, overridden=0):
+def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False, overridden=0,
+           signal=0, at_end=True):
     """nested: an action's own Create, which carries no actions; overridden: the arity of the
-    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces."""
-    replaces = kind in (OVERRIDE, SUBCLASS_OVERRIDE)
-    head = [0, place, kind, name, arity, s8(result)] + ([overridden] if replaces else [])
+    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces; signal and at_end: where a LINKED
+    or HELD slot is linked (name 0 with at_end leaves both out, for the default name)."""
+    head = [0, place, kind, name, arity, s8(result)]
+    if kind in (OVERRIDE, SUBCLASS_OVERRIDE):
+        head.append(overridden)
+    if kind in (LINKED, HELD):
+        head.append(signal | (0 if at_end else 0x80))
     return head if nested else head + action_list(actions)
 
 
@@ -83,6 +89,18 @@ def blocked_result(place, value):
 def guard(place, actions=(), nested=False):
     """nested: an action's own Guard, which carries no actions."""
     return [12, place] + ([] if nested else action_list(actions))
+
+
+def remove(place):
+    return [13, place]
+
+
+def clear():
+    return [14]
+
+
+def move():
+    return [15]
 
 
 def signal_with_slots(count, arity=1, actions=None, kinds=None):
@@ -233,6 +251,46 @@ SEEDS = {
     + [invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3), invoke(0, 1, 2, 3, 4),
        invoke(0, 1, 2, 3, 4, 5), invoke(1, 5), invoke(3), invoke(2, 1, 2), blocked_result(1, 9),
        set_blocked(1), invoke(0, 1), invoke(1, 1), disconnect(0, 3), invoke(0)],
+    # One-line links at the end, at the front and with the default name, and ones made without a
+    # signal to link to; each takes the leading arguments of every emission that passes enough.
+    "one_line_links": [create(0, SIGNAL, name=5), combiner(0, SUM), create(6, SLOT)]
+    + [create(place, LINKED, name=name, arity=arity, result=10 * place, signal=signal,
+              at_end=at_end)
+       for place, name, arity, signal, at_end in ((1, 3, 1, 0, True), (2, 4, 0, 0, False),
+                                                 (3, 0, 2, 0, True), (4, 0, 5, 0, False),
+                                                 (5, 2, 1, 7, True), (7, 3, 1, 6, True))]
+    + [describe(0, EXACT), invoke(0), invoke(0, 1), invoke(0, 1, 2), invoke(0, 1, 2, 3, 4, 5),
+       invoke(5, 1, 2), connect(0, 5, at_end=False), invoke(0, 1), destroy(2), invoke(0, 1),
+       destroy(0), describe(1, EXACT), invoke(1, 4)],
+    # Held slots on two signals, removed, destroyed (through Remove) and cleared; Remove refuses a
+    # slot made otherwise and a signal, and nothing is held without a signal.
+    "held_links": [create(0, SIGNAL, name=5), combiner(0, SUM), create(6, SIGNAL, name=2),
+                   create(1, HELD, result=10), create(2, HELD, name=4, arity=2, result=20,
+                                                    signal=6, at_end=False),
+                   create(3, HELD, name=0, signal=4), create(3, CALLABLE), connect(0, 3),
+                   create(4, HELD, name=0, arity=0, result=40, at_end=False), invoke(0, 1, 2),
+                   invoke(6, 1, 2), remove(3), remove(0), remove(1), invoke(0, 1), destroy(2),
+                   invoke(6, 1, 2), create(1, HELD, signal=6), create(2, HELD, arity=3), move(),
+                   remove(2), invoke(0, 1, 2, 3), clear(), invoke(0, 1, 2, 3), invoke(6, 1),
+                   clear(), remove(1), describe(0, EXACT)],
+    # Links made during an emission are not called by it.
+    "links_during_emission": signal_with_slots(
+        3, actions={1: [create(4, LINKED, result=40, nested=True, at_end=False)],
+                    2: [create(5, HELD, result=50, nested=True), invoke(0, 2)]})
+    + [invoke(0, 1), invoke(0, 1)],
+    # Held slots that remove themselves, a later and an earlier one during an emission; another
+    # that clears them all, and a combiner that removes one.
+    "held_remove_during": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, HELD, name=3 + place % 2, result=10 * place, actions=actions)
+       for place, actions in ((1, [remove(1), invoke(0, 9)]), (2, [remove(4)]), (3, [remove(2)]),
+                              (4, []), (5, [move(), clear()]), (6, []))]
+    + [invoke(0, 1), invoke(0, 1), create(1, HELD, result=10), create(2, HELD, result=20),
+       combiner(0, ACT, 0, 0, [remove(2), remove(1)]), invoke(0, 1), invoke(0, 1)],
+    # A guard keeps its slot: Remove and Clear are refused while it is open, also from a handler.
+    "held_guarded": [create(0, SIGNAL, name=5), create(1, HELD, result=10),
+                     create(2, HELD, result=20, actions=[clear()]),
+                     guard(1, [remove(1), clear()]), guard(1, [invoke(0, 1)]), invoke(0, 1),
+                     create(2, LINKED, actions=[remove(2)]), invoke(0, 3), remove(2)],
 }
 
 
