@@ -216,6 +216,7 @@ class cDriver {
     void (*Delete)(void*) = nullptr;  // deletes the box through its own class
     int Guards = 0;                   // guards open on the endpoint
     bool Held = false;                // owned by Links instead of a box
+    std::shared_ptr<int> Receiver;    // what a tracked slot's callable is tied to
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -291,6 +292,54 @@ class cDriver {
     }
     --place.Guards;
   }
+  void Expire(int /*serial*/, const cOp& op) { Places[op.Place].Receiver.reset(); }
+
+  // The collector must not touch the signal: its actions may destroy it.
+  void Collect(int serial, const cOp& op) {
+    if constexpr (!std::is_void_v<R>) {
+      cProbeSignal<R>* const signal = Places[op.Place].Signal;
+      if (signal == nullptr) {
+        return;
+      }
+      int collected = 0;
+      const auto record = [this, &op, &collected](int result) {
+        Trace(TraceCollected(result));
+        ++collected;
+        RunActions(op.Actions);
+      };
+      if (op.Extra == 0) {
+        CollectFrom(*signal, record, op.Arity, op.Args);
+      } else {
+        CollectFrom(
+            *signal,
+            [&](int result) {
+              record(result);
+              return collected < op.Extra;
+            },
+            op.Arity, op.Args);
+      }
+      Trace(TraceCollectDone(serial));
+    }
+  }
+
+  void ConnectInGroup(int serial, const cOp& op) {
+    tEndpoint* peer = nullptr;
+    cProbeSignal<R>* const signal = Places[op.Place].Signal;
+    if (signal == nullptr || !PeerAt(op.Other, peer)) {
+      return;
+    }
+    const bool linked = op.AtEnd ? signal->ConnectInGroup(peer, op.Group)
+                                 : signal->ConnectInGroup(peer, op.Group, false);
+    Trace(TraceGroupLink(serial, SerialOf(peer), op.Group, linked));
+  }
+
+  void DisconnectGroup(int serial, const cOp& op) {
+    if (Places[op.Place].Signal != nullptr) {
+      Trace(TraceDisconnectGroup(serial, op.Group,
+                                 Places[op.Place].Signal->DisconnectGroup(op.Group)));
+    }
+  }
+
   void SetCombiner(int /*serial*/, const cOp& op) {
     if constexpr (!std::is_void_v<R>) {
       if (Places[op.Place].Signal != nullptr) {
@@ -301,8 +350,7 @@ class cDriver {
 
   void Create(const cOp& op) {
     cPlace& place = Places[op.Place];
-    if (place.Endpoint != nullptr ||
-        (op.Kind == eKind::HeldSlot && Places[op.Other].Signal == nullptr)) {
+    if (place.Endpoint != nullptr || (IsHeldKind(op.Kind) && Places[op.Other].Signal == nullptr)) {
       return;
     }
     place.Serial = mi_NextSerial++;
@@ -504,6 +552,17 @@ class cDriver {
       case eKind::HeldSlot:
         MakeHeldSlot(place, *Places[op.Other].Signal, call);
         break;
+      case eKind::GroupedSlot:
+        if (Places[op.Other].Signal != nullptr) {
+          MakeGroupedSlot(place, *Places[op.Other].Signal, call);
+        } else {
+          Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
+        }
+        break;
+      case eKind::TrackedSlot:
+      case eKind::TrackedHeldSlot:
+        MakeTrackedSlot(place, call);
+        break;
       default:
         // The padding makes the captures larger than any small buffer would be; it is read
         // before the call, whose actions may destroy the slot.
@@ -531,6 +590,35 @@ class cDriver {
   }
 
   template <class TCall>
+  void MakeGroupedSlot(cPlace& place, cProbeSignal<R>& signal, const TCall& call) {
+    const cOp& op = *place.Create;
+    if (UsesDefaultName(op)) {
+      Own(place, [&] { return signal.ConnectInGroup(call, op.Group); });
+    } else {
+      Own(place, [&] { return signal.ConnectInGroup(call, op.Group, kNames[op.Name], op.AtEnd); });
+    }
+  }
+
+  // The receiver lives in the place; the one-line links tie to it through its shared_ptr, the
+  // held ones through a weak_ptr.
+  template <class TCall>
+  void MakeTrackedSlot(cPlace& place, const TCall& call) {
+    const cOp& op = *place.Create;
+    place.Receiver = std::make_shared<int>(place.Serial);
+    cProbeSignal<R>* const signal = Places[op.Other].Signal;
+    if (op.Kind == eKind::TrackedHeldSlot) {
+      MakeHeldSlot(place, *signal, event::Tracked(std::weak_ptr<int>(place.Receiver), call));
+    } else if (signal != nullptr) {
+      MakeLinkedSlot(place, *signal, event::Tracked(place.Receiver, call));
+    } else {
+      Own(place, [&] {
+        return event::MakeSlot<R, int, int, int, int, int>(event::Tracked(place.Receiver, call),
+                                                           kNames[op.Name]);
+      });
+    }
+  }
+
+  template <class TCall>
   void MakeHeldSlot(cPlace& place, cProbeSignal<R>& signal, const TCall& call) {
     const cOp& op = *place.Create;
     place.Endpoint = UsesDefaultName(op) ? &Links.Connect(signal, call)
@@ -549,6 +637,31 @@ class cDriver {
       Own(place, [&] { return tSlot<R>(&OnFreeByReference<R, kPlace, I...>, name); });
     } else {
       Own(place, [&] { return tSlot<R>(&OnFree<R, kPlace, I...>, name); });
+    }
+  }
+
+  template <class TCollector>
+  static void CollectFrom(cProbeSignal<R>& signal, const TCollector& collector, int count,
+                          const int* a) {
+    switch (count) {
+      case 0:
+        signal.Collect(collector);
+        break;
+      case 1:
+        signal.Collect(collector, a[0]);
+        break;
+      case 2:
+        signal.Collect(collector, a[0], a[1]);
+        break;
+      case 3:
+        signal.Collect(collector, a[0], a[1], a[2]);
+        break;
+      case 4:
+        signal.Collect(collector, a[0], a[1], a[2], a[3]);
+        break;
+      default:
+        signal.Collect(collector, a[0], a[1], a[2], a[3], a[4]);
+        break;
     }
   }
 

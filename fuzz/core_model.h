@@ -5,6 +5,7 @@
 #define EVENT_FUZZ_CORE_MODEL_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,8 +30,9 @@ class cModel {
     double LastCallMs = 0.0;
     bool Busy = false;
     bool Blocked = false;
-    int Guards = 0;     // guards open on the endpoint
-    bool Held = false;  // made and owned by the driver's cConnections
+    int Guards = 0;        // guards open on the endpoint
+    bool Held = false;     // made and owned by the driver's cConnections
+    bool Expired = false;  // a tracked slot whose receiver the driver dropped
     std::vector<int> Peers;
     eCombiner Combiner = eCombiner::Default;
     int InitialResult = 0;
@@ -76,6 +78,18 @@ class cModel {
     --Endpoints[serial].Guards;
     Endpoints[serial].Blocked = was;
   }
+  // Only a tracked slot has a receiver to drop.
+  void Expire(int serial, const cOp& /*op*/) {
+    Endpoints[serial].Expired =
+        Endpoints[serial].Expired || IsTrackedKind(Endpoints[serial].Create->Kind);
+  }
+  // Only a signal with a result collects, and the collector sees what the combiner would.
+  void Collect(int serial, const cOp& op) {
+    if (mi_HasResult && Endpoints[serial].IsSignal) {
+      Gate(serial, op.Arity, op.Args, &op);
+      mp_Trace->push_back(TraceCollectDone(serial));
+    }
+  }
   // A family without a result has no combiner to set.
   void SetCombiner(int serial, const cOp& op) {
     if (mi_HasResult && Endpoints[serial].IsSignal) {
@@ -93,7 +107,7 @@ class cModel {
     }
     const int signal = LinksOnCreate(op.Kind) ? Places[op.Other] : -1;
     const bool toSignal = signal >= 0 && Endpoints[signal].IsSignal;
-    if (op.Kind == eKind::HeldSlot && !toSignal) {
+    if (IsHeldKind(op.Kind) && !toSignal) {
       return;
     }
     cEndpoint endpoint;
@@ -109,12 +123,12 @@ class cModel {
     }
     endpoint.Arity = op.Arity;
     endpoint.Create = &op;
-    endpoint.Held = op.Kind == eKind::HeldSlot;
+    endpoint.Held = IsHeldKind(op.Kind);
     const int serial = static_cast<int>(Endpoints.size());
     Places[op.Place] = serial;
     Endpoints.push_back(endpoint);
     if (toSignal) {
-      Link(signal, serial, op.AtEnd);
+      Link(signal, serial, op.AtEnd, op.Kind == eKind::GroupedSlot ? &op.Group : nullptr);
     }
   }
 
@@ -165,6 +179,31 @@ class cModel {
     if (PeerAt(op.Other, peer)) {
       mp_Trace->push_back(TraceLink("connect", serial, peer, Link(serial, peer, op.AtEnd)));
     }
+  }
+
+  void ConnectInGroup(int serial, const cOp& op) {
+    int peer = -1;
+    if (Endpoints[serial].IsSignal && PeerAt(op.Other, peer)) {
+      mp_Trace->push_back(
+          TraceGroupLink(serial, peer, op.Group, Link(serial, peer, op.AtEnd, &op.Group)));
+    }
+  }
+
+  void DisconnectGroup(int serial, const cOp& op) {
+    if (!Endpoints[serial].IsSignal) {
+      return;
+    }
+    std::vector<int> grouped;
+    for (int peer : Endpoints[serial].Peers) {
+      const cLink& link = mi_Links.at(std::pair(serial, peer));
+      if (link.Section == eSection::Grouped && link.Group == op.Group) {
+        grouped.push_back(peer);
+      }
+    }
+    for (int peer : grouped) {
+      Unlink(serial, peer);
+    }
+    mp_Trace->push_back(TraceDisconnectGroup(serial, op.Group, grouped.size()));
   }
 
   void Disconnect(int serial, const cOp& op) {
@@ -226,7 +265,16 @@ class cModel {
     return other >= kPoolSize || peer >= 0;
   }
 
-  bool Link(int serial, int peer, bool atEnd) {
+  // Where a link puts the slot in the signal's list.
+  enum class eSection : std::uint8_t { Front, Grouped, Back };
+  struct cLink {
+    long Made;  // when it was made, counted in links made so far
+    eSection Section;
+    int Group;
+  };
+
+  // Links the two, the slot in the signal's list in @p group when it is not null.
+  bool Link(int serial, int peer, bool atEnd, const int* group = nullptr) {
     if (peer < 0 || peer == serial) {
       return false;
     }
@@ -238,10 +286,39 @@ class cModel {
     if (std::find(self.Peers.begin(), self.Peers.end(), peer) != self.Peers.end()) {
       return true;
     }
-    other.Peers.insert(atEnd ? other.Peers.end() : other.Peers.begin(), serial);
-    self.Peers.insert(atEnd ? self.Peers.end() : self.Peers.begin(), peer);
-    mi_LinkMade[LinkKey(serial, peer)] = mi_NextLink++;
+    const auto [signal, slot] = LinkKey(serial, peer);
+    const eSection section = group != nullptr ? eSection::Grouped
+                             : atEnd          ? eSection::Back
+                                              : eSection::Front;
+    const cLink link{mi_NextLink++, section, group != nullptr ? *group : 0};
+    std::vector<int>& signalPeers = Endpoints[signal].Peers;
+    signalPeers.insert(signalPeers.begin() + SignalPlace(signal, link, atEnd), slot);
+    std::vector<int>& slotPeers = Endpoints[slot].Peers;
+    slotPeers.insert(atEnd ? slotPeers.end() : slotPeers.begin(), signal);
+    mi_Links[std::pair(signal, slot)] = link;
     return true;
+  }
+
+  // Where a new link goes in a signal's list: the front slots, the newest first, then the
+  // grouped ones by ascending group, each group in the order that atEnd makes, then the back
+  // slots.
+  std::ptrdiff_t SignalPlace(int signal, const cLink& link, bool atEnd) const {
+    const std::vector<int>& peers = Endpoints[signal].Peers;
+    if (link.Section != eSection::Grouped) {
+      return link.Section == eSection::Front ? 0 : static_cast<std::ptrdiff_t>(peers.size());
+    }
+    std::ptrdiff_t place = 0;
+    for (int peer : peers) {
+      const cLink& other = mi_Links.at(std::pair(signal, peer));
+      const bool ahead = other.Section == eSection::Front ||
+                         (other.Section == eSection::Grouped &&
+                          (other.Group < link.Group || (atEnd && other.Group == link.Group)));
+      if (!ahead) {
+        break;
+      }
+      ++place;
+    }
+    return place;
   }
 
   void UnlinkAll(int serial) {
@@ -255,7 +332,7 @@ class cModel {
       std::vector<int>& list = Endpoints[from].Peers;
       list.erase(std::find(list.begin(), list.end(), to));
     }
-    mi_LinkMade.erase(LinkKey(serial, peer));
+    mi_Links.erase(LinkKey(serial, peer));
   }
 
   std::pair<int, int> LinkKey(int serial, int peer) const {
@@ -265,8 +342,8 @@ class cModel {
   // True when the signal and the slot are linked by a link made before the mark @p before; a
   // link undone and made again counts as new.
   bool LinkedBefore(int signal, int slot, long before) const {
-    const auto link = mi_LinkMade.find(std::pair(signal, slot));
-    return link != mi_LinkMade.end() && link->second < before;
+    const auto link = mi_Links.find(std::pair(signal, slot));
+    return link != mi_Links.end() && link->second.Made < before;
   }
 
   // An Invoke of an endpoint: a slot class's own Invoke of its arity logs, calls the library's
@@ -284,7 +361,8 @@ class cModel {
   // The call gate around a slot's handler or a signal's emission: the blocked test, the busy
   // test, the interval test. Endpoints is re-read after every call out, since a handler may
   // create endpoints and so move the records.
-  int Gate(int serial, int count, const int* args) {
+  // A Collect's emission passes its operation as @p collect.
+  int Gate(int serial, int count, const int* args, const cOp* collect = nullptr) {
     cEndpoint& endpoint = Endpoints[serial];
     if (endpoint.Blocked) {
       return endpoint.BlockedResult;
@@ -300,7 +378,8 @@ class cModel {
       }
     }
     endpoint.Busy = true;
-    const int result = endpoint.IsSignal ? Emit(serial, count, args) : Handle(serial, count, args);
+    const int result =
+        endpoint.IsSignal ? Emit(serial, count, args, collect) : Handle(serial, count, args);
     if (Endpoints[serial].Alive) {
       Endpoints[serial].Busy = false;
     }
@@ -317,39 +396,62 @@ class cModel {
     if (!slot.Valid || (leading ? count < slot.Arity : slot.Arity != count)) {
       return 0;
     }
+    // An expired receiver: the slot withdraws instead of running, whoever called it.
+    if (slot.Expired) {
+      UnlinkAll(serial);
+      mi_Withdrew = true;
+      return 0;
+    }
     mp_Trace->push_back(TraceCall(serial, args, slot.Arity));
     int result = create.Value;
     for (int i = 0; i < slot.Arity; ++i) {
       result += args[i];
     }
     RunActions(create.Actions);
+    // What the actions reached may have withdrawn, but this call did not.
+    mi_Withdrew = false;
     return result;
   }
 
   // Calls the slots listed when the emission starts, in that order, each only while that link
   // still holds (a slot destroyed or unlinked meanwhile is skipped, one linked again meanwhile
-  // too); stops as soon as the signal itself is gone. Without a result nothing is combined.
-  int Emit(int serial, int count, const int* args) {
+  // too); stops as soon as the signal itself is gone. Without a result nothing is combined, and
+  // nothing is for a slot that withdrew when called. A Collect hands each result to its
+  // collector instead of the combiner.
+  int Emit(int serial, int count, const int* args, const cOp* collect) {
     int running = Endpoints[serial].InitialResult;
+    int collected = 0;
     const std::vector<int> listed = Endpoints[serial].Peers;
     const long start = mi_NextLink;
     for (int peer : listed) {
       if (!LinkedBefore(serial, peer, start)) {
         continue;
       }
+      mi_Withdrew = false;
       const int peerResult = Call(peer, count, args);
+      const bool withdrew = std::exchange(mi_Withdrew, false);
       if (!Endpoints[serial].Alive) {
         return running;
       }
-      if (!mi_HasResult) {
+      if (!mi_HasResult || withdrew) {
         continue;
       }
-      const bool goOn = Combine(serial, running, peerResult);
+      const bool goOn = collect != nullptr ? Collected(*collect, collected, peerResult)
+                                           : Combine(serial, running, peerResult);
       if (!Endpoints[serial].Alive || !goOn) {
         return running;
       }
     }
     return running;
+  }
+
+  // The collector of a Collect: it traces, runs the operation's actions and goes on while it has
+  // seen fewer results than a limit other than 0.
+  bool Collected(const cOp& collect, int& collected, int peerResult) {
+    mp_Trace->push_back(TraceCollected(peerResult));
+    ++collected;
+    RunActions(collect.Actions);
+    return collect.Extra == 0 || collected < collect.Extra;
   }
 
   bool Combine(int serial, int& running, int peerResult) {
@@ -390,9 +492,12 @@ class cModel {
   std::vector<std::string>* mp_Trace;
   bool mi_HasResult;
   int mi_Budget = kActionBudget;
-  // When each live link was made, by (signal, slot), counted in links made so far.
-  std::map<std::pair<int, int>, long> mi_LinkMade;
+  // Every live link, by (signal, slot).
+  std::map<std::pair<int, int>, cLink> mi_Links;
   long mi_NextLink = 0;
+  // Set by a call of a slot that withdrew, and cleared by one that ran, so that the emission
+  // that made the call knows after it.
+  bool mi_Withdrew = false;
 };
 
 }  // namespace fuzz

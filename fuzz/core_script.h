@@ -30,10 +30,16 @@ enum class eOp : std::uint8_t {
   DisconnectAll,
   SetBlocked,
   SetBlockedResult,
-  Guard,   // a cBlockGuard on the endpoint around the operation's own actions
-  Remove,  // the driver's cConnections destroys the slot in the place if it holds it
-  Clear,   // the driver's cConnections destroys every slot it holds
-  Move,    // the driver's cConnections is moved into another one and back
+  Guard,            // a cBlockGuard on the endpoint around the operation's own actions
+  Remove,           // the driver's cConnections destroys the slot in the place if it holds it
+  Clear,            // the driver's cConnections destroys every slot it holds
+  Move,             // the driver's cConnections is moved into another one and back
+  ConnectInGroup,   // a signal links a peer in an ordered group
+  DisconnectGroup,  // a signal unlinks every slot of a group
+  // A signal emits into a collector that traces each result, runs the operation's own actions
+  // and stops once it has seen as many results as the limit says; 0 never stops.
+  Collect,
+  Expire,  // the driver drops the receiver of the tracked slot in the place
   Count
 };
 
@@ -61,6 +67,14 @@ enum class eKind : std::uint8_t {
   // A callable slot that the driver's cConnections makes, holds and links to the signal in the
   // place that the Create's Other names; nothing is made when that place holds no signal.
   HeldSlot,
+  // A callable slot returned by the one-line ConnectInGroup of the signal in the place that the
+  // Create's Other names, in the Create's group; unlinked, from MakeSlot, without that signal.
+  GroupedSlot,
+  // A LinkedSlot whose callable is tied, by event::Tracked, to a receiver that the driver owns
+  // until an Expire drops it.
+  TrackedSlot,
+  // A HeldSlot whose callable is tied to a receiver, as in a TrackedSlot.
+  TrackedHeldSlot,
   Count
 };
 
@@ -71,7 +85,18 @@ inline bool ReplacesInvoke(eKind kind) {
 
 // True for the kinds whose Create names a signal to link the new slot to.
 inline bool LinksOnCreate(eKind kind) {
-  return kind == eKind::LinkedSlot || kind == eKind::HeldSlot;
+  return kind == eKind::LinkedSlot || kind == eKind::HeldSlot || kind == eKind::GroupedSlot ||
+         kind == eKind::TrackedSlot || kind == eKind::TrackedHeldSlot;
+}
+
+// True for the kinds that the driver's cConnections makes and holds.
+inline bool IsHeldKind(eKind kind) {
+  return kind == eKind::HeldSlot || kind == eKind::TrackedHeldSlot;
+}
+
+// True for the kinds whose callable runs only while its receiver lives.
+inline bool IsTrackedKind(eKind kind) {
+  return kind == eKind::TrackedSlot || kind == eKind::TrackedHeldSlot;
 }
 
 // True for the kinds that make a signal or a bound, and so valid, slot.
@@ -112,6 +137,7 @@ struct cOp {
   int Name = 0;
   int Arity = 0;  // the handler's arity for Create, the argument count for Invoke
   int Value = 0;  // a slot's result, a blocked result, a combiner's initial result, or 0 and 1
+  int Group = 0;  // the ordered group of a link
   // A combiner's limit, a describe parameter, a clock step or the arity of the Invoke that a
   // slot's class replaces.
   int Extra = 0;
@@ -159,12 +185,27 @@ class cScriptReader {
   std::uint8_t Byte() { return mi_Next < mi_Size ? mp_Data[mi_Next++] : 0; }
   int Signed() { return static_cast<std::int8_t>(Byte()); }
   int Place() { return Byte() % kPoolSize; }
+  // Mostly a few neighbouring groups, so that links share them, and the ends of the int range.
+  int Group() {
+    const int byte = Byte();
+    if (byte == 0x7F || byte == 0x80) {
+      return byte == 0x7F ? INT32_MAX : INT32_MIN;
+    }
+    return static_cast<std::int8_t>(byte) % 4;
+  }
 
   // A peer's place, one of @p places, and in the top bit whether a link goes to the front.
   void ReadPeer(cOp& op, int places) {
     const int byte = Byte();
     op.AtEnd = (byte & 0x80) == 0;
     op.Other = (byte & 0x7F) % places;
+  }
+
+  void ReadArguments(cOp& op) {
+    op.Arity = Byte() % 6;
+    for (int i = 0; i < op.Arity; ++i) {
+      op.Args[i] = Signed();
+    }
   }
 
   // Actions of actions have no actions of their own, which keeps the script finite.
@@ -193,6 +234,9 @@ class cScriptReader {
         if (LinksOnCreate(op.Kind)) {
           ReadPeer(op, kPoolSize);
         }
+        if (op.Kind == eKind::GroupedSlot) {
+          op.Group = Group();
+        }
         op.Actions = ReadActions(depth);
         break;
       case eOp::Destroy:
@@ -204,10 +248,7 @@ class cScriptReader {
         break;
       case eOp::Invoke:
         op.Place = Place();
-        op.Arity = Byte() % 6;
-        for (int i = 0; i < op.Arity; ++i) {
-          op.Args[i] = Signed();
-        }
+        ReadArguments(op);
         break;
       case eOp::SetTimeout: {
         op.Place = Place();
@@ -253,7 +294,23 @@ class cScriptReader {
         op.Actions = ReadActions(depth);
         break;
       case eOp::Remove:
+      case eOp::Expire:
         op.Place = Place();
+        break;
+      case eOp::ConnectInGroup:
+        op.Place = Place();
+        ReadPeer(op, kPoolSize + 1);  // the extra place stands for a null peer
+        op.Group = Group();
+        break;
+      case eOp::DisconnectGroup:
+        op.Place = Place();
+        op.Group = Group();
+        break;
+      case eOp::Collect:
+        op.Place = Place();
+        op.Extra = Byte() % 4;
+        ReadArguments(op);
+        op.Actions = ReadActions(depth);
         break;
       case eOp::Clear:
       case eOp::Move:
@@ -336,6 +393,18 @@ void Apply(TWorld& world, const cOp& op) {
       if (!world.IsGuarded(serial)) {
         world.Remove(serial, op.Place);
       }
+      break;
+    case eOp::ConnectInGroup:
+      world.ConnectInGroup(serial, op);
+      break;
+    case eOp::DisconnectGroup:
+      world.DisconnectGroup(serial, op);
+      break;
+    case eOp::Collect:
+      world.Collect(serial, op);
+      break;
+    case eOp::Expire:
+      world.Expire(serial, op);
       break;
     case eOp::Create:
     case eOp::Clock:
@@ -429,6 +498,23 @@ inline std::string TraceLink(const char* what, int serial, int peer, bool answer
          (answer ? "true" : "false");
 }
 
+// The outcome of a ConnectInGroup; a null peer is #-1.
+inline std::string TraceGroupLink(int serial, int peer, int group, bool answer) {
+  return "group #" + std::to_string(serial) + " #" + std::to_string(peer) + " in " +
+         std::to_string(group) + " -> " + (answer ? "true" : "false");
+}
+
+inline std::string TraceDisconnectGroup(int serial, int group, std::size_t count) {
+  return "disconnect group #" + std::to_string(serial) + " " + std::to_string(group) + " -> " +
+         std::to_string(count);
+}
+
+// A result that a collector received, and the end of a Collect.
+inline std::string TraceCollected(int result) { return "  collected " + std::to_string(result); }
+inline std::string TraceCollectDone(int serial) {
+  return "collect #" + std::to_string(serial) + " done";
+}
+
 inline std::string TraceRemove(int serial, bool answer) {
   return "remove #" + std::to_string(serial) + " -> " + (answer ? "true" : "false");
 }
@@ -456,9 +542,10 @@ inline std::string TraceDescribe(int serial, const int* size, bool answer,
 
 inline std::string OpText(const cOp& op) {
   static const char* const kOpNames[] = {
-      "Create",      "Destroy",  "Connect",    "Invoke",        "SetTimeout", "Clock",
-      "SetCombiner", "Describe", "Disconnect", "DisconnectAll", "SetBlocked", "SetBlockedResult",
-      "Guard",       "Remove",   "Clear",      "Move"};
+      "Create",     "Destroy",          "Connect",         "Invoke",     "SetTimeout",
+      "Clock",      "SetCombiner",      "Describe",        "Disconnect", "DisconnectAll",
+      "SetBlocked", "SetBlockedResult", "Guard",           "Remove",     "Clear",
+      "Move",       "ConnectInGroup",   "DisconnectGroup", "Collect",    "Expire"};
   std::string text = kOpNames[static_cast<int>(op.Code)];
   const auto field = [&text](const char* name, long long value) {
     text += std::string(" ") + name + "=" + std::to_string(value);
@@ -477,6 +564,9 @@ inline std::string OpText(const cOp& op) {
         field("signal", op.Other);
         field("atEnd", op.AtEnd ? 1 : 0);
       }
+      if (op.Kind == eKind::GroupedSlot) {
+        field("group", op.Group);
+      }
       break;
     case eOp::Destroy:
       field("place", op.Place);
@@ -487,10 +577,24 @@ inline std::string OpText(const cOp& op) {
       field("atEnd", op.AtEnd ? 1 : 0);
       break;
     case eOp::Invoke:
+    case eOp::Collect:
       field("place", op.Place);
+      if (op.Code == eOp::Collect) {
+        field("limit", op.Extra);
+      }
       for (int i = 0; i < op.Arity; ++i) {
         field("a", op.Args[i]);
       }
+      break;
+    case eOp::ConnectInGroup:
+      field("place", op.Place);
+      field("peer", op.Other);
+      field("group", op.Group);
+      field("atEnd", op.AtEnd ? 1 : 0);
+      break;
+    case eOp::DisconnectGroup:
+      field("place", op.Place);
+      field("group", op.Group);
       break;
     case eOp::SetTimeout:
       field("place", op.Place);
@@ -518,6 +622,7 @@ inline std::string OpText(const cOp& op) {
     case eOp::DisconnectAll:
     case eOp::Guard:
     case eOp::Remove:
+    case eOp::Expire:
       field("place", op.Place);
       break;
     case eOp::SetBlocked:

@@ -5,16 +5,19 @@ Each core seed is a script that sets up one situation that random mutation rarel
 its own (slots that destroy, connect or disconnect endpoints during an emission, re-entrance,
 timeouts, blocking and guards, combiners of every form and switches between them during an
 emission, every kind of handler, slots linked by a signal's one-line Connect or made and held by a
-cConnections and removed, cleared or moved during an emission), in the byte layout that cScriptReader reads; the
-fuzzer runs each one on a family with a result and on one without. Each key decoder seed is a byte that
+cConnections and removed, cleared or moved during an emission, ordered groups linked and unlinked
+during an emission, collectors that stop early, tracked slots whose receivers expire, also during
+an emission), in the byte layout that cScriptReader reads; the fuzzer runs each one on a family
+with a result and on one without. Each key decoder seed is a byte that
 chooses the reads, then what a terminal sends for some keys."""
 import pathlib
 
 (SIGNAL, SLOT, NO_OBJECT, NO_MEMBER, METHOD, FUNCTION, FREE, NO_FUNCTION, CALLABLE,
- LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE, LINKED, HELD) = range(14)
+ LAMBDA, OVERRIDE, SUBCLASS_OVERRIDE, LINKED, HELD, GROUPED, TRACKED, TRACKED_HELD) = range(17)
 DEFAULT, SUM, STOP_AT, EMPTY, ONE_ARG, ACT, FUNCTION_SUM, FUNCTION_EVEN = range(8)
 NULL, EXACT, SHORT, SHORTER, TINY, NEGATIVE, MARGIN, ANY = range(8)
 NULL_PEER = 8
+INT_MAX, INT_MIN = 2**31 - 1, -2**31
 
 
 def s8(value):
@@ -28,16 +31,27 @@ def action_list(actions):
     return [len(actions)] + sum(actions, [])
 
 
+def group_byte(group):
+    """The byte that the reader takes for a group: -3 to 3, or an end of the int range."""
+    if group in (INT_MAX, INT_MIN):
+        return 0x7F if group == INT_MAX else 0x80
+    assert -3 <= group <= 3, "a group the reader can spell"
+    return s8(group)
+
+
 def create(place, kind, name=3, arity=1, result=1, actions=(), nested=False, overridden=0,
-           signal=0, at_end=True):
+           signal=0, at_end=True, group=0):
     """nested: an action's own Create, which carries no actions; overridden: the arity of the
-    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces; signal and at_end: where a LINKED
-    or HELD slot is linked (name 0 with at_end leaves both out, for the default name)."""
+    Invoke that an OVERRIDE or SUBCLASS_OVERRIDE slot replaces; signal and at_end: where a LINKED,
+    HELD, GROUPED, TRACKED or TRACKED_HELD slot is linked (name 0 with at_end leaves both out, for
+    the default name); group: a GROUPED slot's group."""
     head = [0, place, kind, name, arity, s8(result)]
     if kind in (OVERRIDE, SUBCLASS_OVERRIDE):
         head.append(overridden)
-    if kind in (LINKED, HELD):
+    if kind in (LINKED, HELD, GROUPED, TRACKED, TRACKED_HELD):
         head.append(signal | (0 if at_end else 0x80))
+    if kind == GROUPED:
+        head.append(group_byte(group))
     return head if nested else head + action_list(actions)
 
 
@@ -101,6 +115,25 @@ def clear():
 
 def move():
     return [15]
+
+
+def connect_in_group(place, peer, group, at_end=True):
+    return [16, place, peer | (0 if at_end else 0x80), group_byte(group)]
+
+
+def disconnect_group(place, group):
+    return [17, place, group_byte(group)]
+
+
+def collect(place, limit, *args, actions=(), nested=False):
+    """limit: 0 for a collector that never stops, else how many results it takes; nested: an
+    action's own Collect, which carries no actions."""
+    head = [18, place, limit, len(args)] + [s8(a) for a in args]
+    return head if nested else head + action_list(actions)
+
+
+def expire(place):
+    return [19, place]
 
 
 def signal_with_slots(count, arity=1, actions=None, kinds=None):
@@ -291,6 +324,103 @@ SEEDS = {
                      create(2, HELD, result=20, actions=[clear()]),
                      guard(1, [remove(1), clear()]), guard(1, [invoke(0, 1)]), invoke(0, 1),
                      create(2, LINKED, actions=[remove(2)]), invoke(0, 3), remove(2)],
+    # Front, grouped (every sort of group number, at the end and at the front of its group) and
+    # back links in one list; pairs linked already keep their place and group, refused pairs.
+    "groups_order": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, kind, name=3 + place % 2, result=10 * place)
+       for place, kind in ((1, SLOT), (2, CALLABLE), (3, LAMBDA), (4, METHOD), (5, FREE),
+                           (6, SLOT), (7, CALLABLE))]
+    + [connect(0, 1), connect(0, 2, at_end=False), connect_in_group(0, 3, 1),
+       connect_in_group(0, 4, -2), connect_in_group(0, 5, 1, at_end=False),
+       connect_in_group(0, 6, INT_MAX), connect_in_group(0, 7, INT_MIN), connect_in_group(0, 3, -3),
+       connect_in_group(0, 1, 0), connect(0, 4, at_end=False), connect_in_group(0, 0, 0),
+       connect_in_group(0, NULL_PEER, 2), connect_in_group(3, 0, 1), invoke(0, 1),
+       describe(0, EXACT), describe(3, EXACT), disconnect_group(0, 1), disconnect_group(0, 3),
+       invoke(0, 1), disconnect(0, 4), connect(4, 0, at_end=False),
+       connect_in_group(0, 5, -2, at_end=False), connect_in_group(0, 2, -2), invoke(0, 2),
+       destroy(7), disconnect_group(0, INT_MIN), disconnect_group(0, -2), invoke(0, 1)],
+    # Grouped slots linked during an emission, behind and ahead of the walk, and a group
+    # unlinked ahead of it; the one-line form too.
+    "groups_during_emission": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, SLOT, name=3, result=10 * place, actions=actions)
+       for place, actions in (
+           (1, [connect_in_group(0, 4, 3), create(5, GROUPED, result=50, nested=True, group=-1)]),
+           (2, [disconnect_group(0, 2), connect_in_group(0, 6, 1, at_end=False)]),
+           (3, []), (4, []), (6, []), (7, []))]
+    + [connect_in_group(0, 1, 0), connect_in_group(0, 2, 1), connect_in_group(0, 3, 2),
+       connect(0, 7), invoke(0, 1), invoke(0, 1), connect_in_group(0, 3, 2), invoke(0, 2)],
+    # An emission that begins without groups and meets slots linked in groups by its front
+    # slots, ahead of the walk and behind it, and by a back slot.
+    "groups_from_unordered": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, CALLABLE, name=3, result=10 * place, actions=actions)
+       for place, actions in ((1, [connect_in_group(0, 4, 0), connect_in_group(0, 5, -1)]),
+                              (2, [connect_in_group(0, 6, 0, at_end=False)]),
+                              (3, [connect_in_group(0, 7, 3)]), (4, []), (5, []), (6, []),
+                              (7, []))]
+    + [connect(0, 1, at_end=False), connect(0, 2, at_end=False), connect(0, 3), invoke(0, 1),
+       invoke(0, 1), disconnect_all(0), connect(0, 1, at_end=False), connect(0, 2, at_end=False),
+       connect(0, 3), collect(0, 0, 3), collect(0, 0, 3)],
+    # Grouped slots unlinked and linked again during an emission count as new.
+    "groups_relink_during": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, LAMBDA, name=4, result=10 * place, actions=actions)
+       for place, actions in ((1, [disconnect(0, 3), connect_in_group(0, 3, 2)]),
+                              (2, [disconnect(0, 1), connect_in_group(0, 1, 3)]), (3, []))]
+    + [connect_in_group(0, 1, 0), connect_in_group(0, 2, 1), connect_in_group(0, 3, 2),
+       invoke(0, 1), invoke(0, 1), disconnect_group(0, 3), invoke(0, 1)],
+    # Collectors that never stop and that stop early; refused calls collect nothing, and the
+    # combiner, of either form, is not called.
+    "collect": signal_with_slots(4)
+    + [collect(0, 0, 1), collect(0, 2, 1), collect(0, 1, 1, 2), collect(0, 3), set_blocked(0),
+       collect(0, 0, 1), set_blocked(0, False), timeout(0, 50, 0), collect(0, 0, 1),
+       collect(0, 0, 1), clock(200), combiner(0, FUNCTION_SUM, 5), collect(0, 0, 1), invoke(0, 1),
+       combiner(0, STOP_AT, 0, 15), collect(0, 0, 1), collect(1, 0, 1), timeout(0, 0, 0),
+       collect(0, 3, 1, 2, 3, 4, 5)],
+    # Collects from handlers (busy, and of another signal) and collectors that act: unlink a
+    # later slot, switch the combiner, link in a group, destroy the signal.
+    "collect_during": [create(6, SIGNAL, name=2)]
+    + signal_with_slots(3, actions={1: [collect(0, 0, 1, nested=True)],
+                                    2: [collect(6, 1, 2, nested=True)]})
+    + [connect(6, 3), connect(6, 1), create(5, CALLABLE, result=5), invoke(0, 1),
+       collect(0, 0, 1, actions=[disconnect(0, 3), combiner(0, SUM, 7)]),
+       collect(0, 0, 1, actions=[connect_in_group(0, 5, 0)]), invoke(0, 1),
+       collect(0, 2, 1, actions=[destroy(0)]), collect(6, 0, 1, actions=[destroy(6)])],
+    # Tracked slots of every form; an expired one withdraws from every signal at the first call
+    # that reaches it, a direct one answers zero (also from a handler, whose own result still
+    # counts), and a call it cannot take does not reach it.
+    "tracked": [create(0, SIGNAL, name=5), combiner(0, SUM), create(6, SIGNAL, name=2)]
+    + [create(place, kind, name=name, result=10 * place, signal=signal, at_end=at_end)
+       for place, kind, name, signal, at_end in ((1, TRACKED, 3, 0, True),
+                                                 (2, TRACKED, 4, 0, False),
+                                                 (3, TRACKED_HELD, 3, 0, True),
+                                                 (4, TRACKED, 0, 0, True),
+                                                 (5, TRACKED, 3, 7, True))]
+    + [connect(6, 1), connect(6, 5), invoke(0, 1), expire(1), invoke(0, 1), describe(6, EXACT),
+       invoke(6, 1), expire(5), invoke(5, 1), describe(5, EXACT),
+       create(7, LINKED, result=70, actions=[invoke(5, 1)]), invoke(0, 1), expire(3),
+       collect(0, 0, 1),
+       remove(3), expire(4), invoke(0), describe(0, EXACT), invoke(0, 1), expire(0), invoke(2),
+       expire(2), blocked_result(2, 4), set_blocked(2), invoke(0, 1), set_blocked(2, False),
+       invoke(0, 1), clear()],
+    # Receivers dropped during an emission: by a slot before the tracked slot's turn, by the
+    # tracked slot itself (its call finishes, a nested one is refused as busy), and one reached
+    # first by a nested emission of another signal; by an acting combiner and a collector too.
+    "tracked_during": [create(0, SIGNAL, name=5), combiner(0, SUM), create(6, SIGNAL, name=2)]
+    + [create(1, LINKED, result=10, actions=[expire(3), expire(5)]),
+       create(2, TRACKED, result=20, actions=[expire(2), invoke(0, 2)]),
+       create(3, TRACKED, result=30), create(4, LINKED, result=40, actions=[invoke(6, 1)]),
+       create(5, TRACKED, result=50), connect(6, 5), invoke(0, 1), invoke(0, 1), invoke(0, 1),
+       create(3, TRACKED_HELD, result=30), create(5, TRACKED, result=50, at_end=False),
+       combiner(0, ACT, 0, 0, [expire(3), invoke(3, 9)]), invoke(0, 1), combiner(0, SUM),
+       collect(0, 0, 1, actions=[expire(5)]), collect(0, 0, 1)],
+    # Tracked slots in groups, expiring during an emission; a group that lost one to withdrawal.
+    "tracked_grouped": [create(0, SIGNAL, name=5), combiner(0, SUM)]
+    + [create(place, TRACKED, name=3, result=10 * place, signal=7, actions=actions)
+       for place, actions in ((1, [expire(2)]), (2, []), (3, [expire(3)]), (4, []))]
+    + [create(5, GROUPED, name=0, result=50, group=1, actions=[expire(4)]),
+       create(6, GROUPED, name=4, result=60, group=-1, at_end=False),
+       connect_in_group(0, 1, 0), connect_in_group(0, 2, 0), connect_in_group(0, 3, 1),
+       connect_in_group(0, 4, 2), invoke(0, 1), disconnect_group(0, 0), invoke(0, 1),
+       disconnect_group(0, 1), invoke(0, 1)],
 }
 
 
