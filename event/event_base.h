@@ -141,18 +141,7 @@ class cEventBase {
   }
 
   /// @brief Removes every link of this endpoint, from both sides.
-  void DisconnectAll() {
-    if (Peers.Size() > 0) {
-      CheckThread();
-    }
-    // From the back, where erasing moves nothing; each step erases the entry it read.
-    while (Peers.Size() > 0) {
-      const std::size_t last = Peers.Size() - 1;
-      Peers[last]->CheckThread();
-      Peers[last]->RemovePeer(this);
-      ErasePeerAt(last);
-    }
-  }
+  void DisconnectAll() { UnlinkAll(false); }
 
   /// @brief Writes "<Signal|Slot> <Name> is connected to: " and the peers' names separated by
   /// ", ", or "Nothing\n", into @p buffer.
@@ -207,9 +196,9 @@ class cEventBase {
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
   // emission's place in the list, and what happened under it: a handler destroyed the
-  // endpoint, or the slot just called withdrew, leaving no result to combine. One byte, so that
-  // the walk asks about both with one test after each call.
-  // A signal's emission also hears of a slot linked in a group, which may land inside the walk.
+  // endpoint, the slot just called withdrew, leaving no result to combine, or a slot was linked
+  // in a group, which may land inside the walk. One byte, so that the walk asks about all of
+  // them with one test after each call.
   enum : unsigned char { kDestroyed = 1, kWithdrawn = 2, kReordered = 4 };
   struct cCallFrame {
     std::size_t Next = 0;
@@ -271,22 +260,7 @@ class cEventBase {
 
   /// @brief Unlinks this endpoint from every peer, as `DisconnectAll` does, and tells an
   /// emission of a peer that is calling it that this call leaves no result to combine.
-  void Withdraw() {
-    if (Peers.Size() > 0) {
-      CheckThread();
-    }
-    while (Peers.Size() > 0) {
-      const std::size_t last = Peers.Size() - 1;
-      cEventBase& peer = *Peers[last];
-      peer.CheckThread();
-      if (peer.mp_Frame != nullptr) {
-        peer.mp_Frame->Events |= kWithdrawn;
-        peer.mp_Frame->mp_Withdrawn = this;
-      }
-      peer.RemovePeer(this);
-      ErasePeerAt(last);
-    }
-  }
+  void Withdraw() { UnlinkAll(true); }
 
  private:
   friend class cSlot<R, A1, A2, A3, A4, A5>;
@@ -320,6 +294,26 @@ class cEventBase {
     cEventBase& mi_Endpoint;
     cCallFrame& mi_Frame;
   };
+
+  // Unlinks every peer, from both sides; with @p withdraw, a peer's running emission also hears
+  // that this endpoint's call leaves no result to combine.
+  void UnlinkAll(bool withdraw) {
+    if (Peers.Size() > 0) {
+      CheckThread();
+    }
+    // From the back, where erasing moves nothing; each step erases the entry it read.
+    while (Peers.Size() > 0) {
+      const std::size_t last = Peers.Size() - 1;
+      cEventBase& peer = *Peers[last];
+      peer.CheckThread();
+      if (withdraw && peer.mp_Frame != nullptr) {
+        peer.mp_Frame->Events |= kWithdrawn;
+        peer.mp_Frame->mp_Withdrawn = this;
+      }
+      peer.RemovePeer(this);
+      ErasePeerAt(last);
+    }
+  }
 
   // Whether @p peer may be linked with this endpoint: -1 for a refused pair, 0 for one linked
   // already, 1 for one that may be linked.

@@ -13,37 +13,6 @@
 
 namespace event {
 
-namespace detail {
-// True when F can be called as a delivery calls it: with the copies of the arguments A..., of
-// their decayed types, as rvalues.
-template <class F, class TArgs>
-struct cAcceptsCopies;
-template <class F, class... A>
-struct cAcceptsCopies<F, cTypes<A...>> : std::is_invocable<F&, std::decay_t<A>&&...> {};
-
-// The longest prefix, of at most N, of the arguments A1..A5 whose copies F can be called with;
-// -1 when F takes none of them.
-template <class F, int N, class A1, class A2, class A3, class A4, class A5>
-constexpr int LongestAcceptedCopies() {
-  if constexpr (N < 0) {
-    return -1;
-  } else if constexpr (cAcceptsCopies<F, tFirst<N, A1, A2, A3, A4, A5>>::value) {
-    return N;
-  } else {
-    return LongestAcceptedCopies<F, N - 1, A1, A2, A3, A4, A5>();
-  }
-}
-
-// What the callable of a queued slot takes of a family's arguments, as `cTakes` says for a
-// callable slot, but for the copies that a delivery passes.
-template <class F, class A1, class A2, class A3, class A4, class A5>
-struct cTakesCopies {
-  static constexpr int kArity =
-      LongestAcceptedCopies<F, kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
-  using tArgs = tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
-};
-}  // namespace detail
-
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
 // destructors are not virtual; -Wnon-virtual-dtor would flag every family.
 #pragma GCC diagnostic push
@@ -61,7 +30,7 @@ struct cTakesCopies {
 /// make one with `MakeQueuedSlot`.
 template <class F, class A1, class A2, class A3, class A4, class A5>
 class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
-  using tTakes = detail::cTakesCopies<F, A1, A2, A3, A4, A5>;
+  using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5, detail::cAcceptsCopies>;
   static constexpr int kArity = tTakes::kArity;
 
   // The handler takes all the family's arguments and posts the callable's leading ones.

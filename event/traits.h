@@ -78,10 +78,19 @@ template <class A, class... As>
 inline constexpr int kArgumentCount<A, As...> =
     std::is_same_v<A, cNoArg> ? 0 : 1 + kArgumentCount<As...>;
 
+/// True when F can be called with the arguments A..., as const lvalues: as a callable slot calls
+/// its callable.
 template <class F, class TArgs>
 struct cAccepts;
 template <class F, class... A>
 struct cAccepts<F, cTypes<A...>> : std::is_invocable<F&, const A&...> {};
+
+/// True when F can be called with copies of the arguments A..., of their decayed types, as
+/// rvalues: as a queued slot's delivery calls its callable.
+template <class F, class TArgs>
+struct cAcceptsCopies;
+template <class F, class... A>
+struct cAcceptsCopies<F, cTypes<A...>> : std::is_invocable<F&, std::decay_t<A>&&...> {};
 
 /// The first N of a family's five argument types.
 template <int N, class A1, class A2, class A3, class A4, class A5>
@@ -111,25 +120,28 @@ struct cFirst<4, A1, A2, A3, A4, A5> {
 template <int N, class A1, class A2, class A3, class A4, class A5>
 using tFirst = typename cFirst<N, A1, A2, A3, A4, A5>::tType;
 
-/// The longest prefix, of at most N, of the arguments A1..A5 that F can be called with, as const
-/// lvalues; -1 when F takes none of them.
-template <class F, int N, class A1, class A2, class A3, class A4, class A5>
+/// The longest prefix, of at most N, of the arguments A1..A5 that F can be called with, in the
+/// way TAccepts tells; -1 when F takes none of them.
+template <template <class, class> class TAccepts, class F, int N, class A1, class A2, class A3,
+          class A4, class A5>
 constexpr int LongestAccepted() {
   if constexpr (N < 0) {
     return -1;
-  } else if constexpr (cAccepts<F, tFirst<N, A1, A2, A3, A4, A5>>::value) {
+  } else if constexpr (TAccepts<F, tFirst<N, A1, A2, A3, A4, A5>>::value) {
     return N;
   } else {
-    return LongestAccepted<F, N - 1, A1, A2, A3, A4, A5>();
+    return LongestAccepted<TAccepts, F, N - 1, A1, A2, A3, A4, A5>();
   }
 }
 
-/// What a callable of type F takes of a family's arguments: the longest prefix it accepts (-1:
-/// none), and those argument types (none when it accepts none).
-template <class F, class A1, class A2, class A3, class A4, class A5>
+/// What a callable of type F takes of a family's arguments, called in the way TAccepts tells:
+/// the longest prefix it accepts (-1: none), and those argument types (none when it accepts
+/// none).
+template <class F, class A1, class A2, class A3, class A4, class A5,
+          template <class, class> class TAccepts = cAccepts>
 struct cTakes {
   static constexpr int kArity =
-      LongestAccepted<F, kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
+      LongestAccepted<TAccepts, F, kArgumentCount<A1, A2, A3, A4, A5>, A1, A2, A3, A4, A5>();
   using tArgs = tFirst<(kArity < 0 ? 0 : kArity), A1, A2, A3, A4, A5>;
 };
 
