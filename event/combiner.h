@@ -109,6 +109,7 @@ class cCombining {
     static_cast<TSignal&>(*this).CheckThread();
     Combiner = combiner;
     mi_Combine = Combiner.template Resolve<R*, R>();
+    mp_Free = Combiner.template ExactFreeFunction<R*, R>();
     mi_DefaultCombining = false;
     mp_Walks = walks;
     InitialResult = initialResult;
@@ -122,6 +123,9 @@ class cCombining {
       return true;
     }
     R* running = &result;
+    if (mp_Free != nullptr) {
+      return mp_Free(running, peerResult);
+    }
     return tCombiner::template Call<R*, R>(mi_Combine, running, peerResult);
   }
 
@@ -129,6 +133,8 @@ class cCombining {
   R InitialResult{};
   // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
   typename tCombiner::cResolved mi_Combine;
+  // The combiner's free function when a call reaches it without a trampoline, or null.
+  bool (*mp_Free)(R*, R) = nullptr;
   bool mi_DefaultCombining = true;
   // The signal's emissions made for a combiner named at compile time, or null.
   const void* mp_Walks = nullptr;

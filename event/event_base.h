@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "direct_call.h"
 #include "fwd.h"
 #include "peer_list.h"
 #include "thread_owner.h"
@@ -27,8 +28,11 @@ namespace event {
 /// that answers `BlockedResult`, which also answers every call while the endpoint is blocked. The
 /// only kinds of endpoint are `cSlot` and `cSignal`, and they are destroyed through their own
 /// classes (the destructor is not virtual).
+///
+/// An endpoint is aligned to a cache line, and what a call of it reads (the gate and, in a slot,
+/// the sealed test and the resolved handler) lies in that first line.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class cEventBase {
+class alignas(detail::kCacheLine) cEventBase {
  public:
   cEventBase(const cEventBase&) = delete;
   cEventBase& operator=(const cEventBase&) = delete;
@@ -111,7 +115,7 @@ class cEventBase {
     if (pairing <= 0) {
       return pairing == 0;
     }
-    if (!peer->Peers.Reserve(atEnd) || !Peers.Reserve(atEnd)) {
+    if (!peer->Reserve(atEnd) || !Reserve(atEnd)) {
       return false;
     }
     peer->InsertPeer(this, atEnd);
@@ -196,13 +200,15 @@ class cEventBase {
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
   // emission's place in the list, and what happened under it: a handler destroyed the
-  // endpoint, the slot just called withdrew, leaving no result to combine, or a slot was linked
-  // in a group, which may land inside the walk. One byte, so that the walk asks about all of
-  // them with one test after each call.
-  enum : unsigned char { kDestroyed = 1, kWithdrawn = 2, kReordered = 4 };
+  // endpoint, the slot just called withdrew, leaving no result to combine, a slot was linked
+  // in a group, which may land inside the walk, or the list changed, so that the walk reads its
+  // places and the list again. One byte, so that the walk asks about all of them with one test
+  // after each call, and keeps everything else in registers.
+  enum : unsigned char { kDestroyed = 1, kWithdrawn = 2, kReordered = 4, kMoved = 8 };
+  // Only a signal walks its list: a slot's call leaves the places unset, and nothing reads them.
   struct cCallFrame {
-    std::size_t Next = 0;
-    std::size_t End = 0;
+    std::size_t Next;
+    std::size_t End;
     unsigned char Events = 0;
     // The slot that withdrew; set, and read, only with kWithdrawn.
     const cEventBase* mp_Withdrawn;
@@ -239,18 +245,11 @@ class cEventBase {
   template <class TWork>
   EVENT_INLINE R Gate(TWork&& work) {
     CheckThread();
-    if (Blocked) {
-      return Substitute(BlockedResult);
-    }
-    if (Busy) {
-      return Substitute(BusyResult);
-    }
-    if (Timeout != 0) {
-      const double now = ReadClockMs();
-      const bool blocked = static_cast<double>(Timeout) + LastCallMs > now;
-      LastCallMs = now;
-      if (blocked) {
-        return Substitute(BlockedResult);
+    // One test for the common call, which is neither refused nor timed.
+    if ((static_cast<unsigned>(Blocked) | static_cast<unsigned>(Busy) | Timeout) != 0) {
+      const eAdmission admission = Admit();
+      if (admission != kAdmitted) {
+        return Substitute(admission == kBusy ? BusyResult : BlockedResult);
       }
     }
     cCallFrame frame;
@@ -265,6 +264,28 @@ class cEventBase {
  private:
   friend class cSlot<R, A1, A2, A3, A4, A5>;
   friend class cSignal<R, A1, A2, A3, A4, A5>;
+
+  enum eAdmission : unsigned char { kAdmitted, kBusy, kRefused };
+
+  // The gate's tests in their order, for a call that is blocked, busy or timed: the interval
+  // test records the call's time whether it lets the call in or not.
+  EVENT_COLD eAdmission Admit() {
+    if (Blocked) {
+      return kRefused;
+    }
+    if (Busy) {
+      return kBusy;
+    }
+    if (Timeout != 0) {
+      const double now = ReadClockMs();
+      const bool tooSoon = static_cast<double>(Timeout) + LastCallMs > now;
+      LastCallMs = now;
+      if (tooSoon) {
+        return kRefused;
+      }
+    }
+    return kAdmitted;
+  }
 
   class cBusyScope {
    public:
@@ -283,7 +304,7 @@ class cEventBase {
 #endif
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
-    ~cBusyScope() {
+    EVENT_INLINE ~cBusyScope() {
       if (!mi_Frame.Destroyed()) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
@@ -313,6 +334,23 @@ class cEventBase {
       peer.RemovePeer(this);
       ErasePeerAt(last);
     }
+  }
+
+  // Makes room for one insertion at the given end; a running emission reads the list again,
+  // which may have moved even when the link is not made in the end.
+  bool Reserve(bool atEnd) {
+    ListChanges();
+    return Peers.Reserve(atEnd);
+  }
+
+  // The frame of a running emission of this signal, told that the list changes; null for a
+  // slot and when none runs.
+  cCallFrame* ListChanges() {
+    if (mp_Frame == nullptr || IsSignal == 0) {
+      return nullptr;
+    }
+    mp_Frame->Events |= kMoved;
+    return mp_Frame;
   }
 
   // Whether @p peer may be linked with this endpoint: -1 for a refused pair, 0 for one linked
@@ -354,9 +392,9 @@ class cEventBase {
   // A running emission's places follow the erasure, so that it neither skips nor repeats a peer.
   void ErasePeerAt(std::size_t position) {
     Peers.EraseAt(position);
-    if (mp_Frame != nullptr) {
-      mp_Frame->End -= position < mp_Frame->End ? 1 : 0;
-      mp_Frame->Next -= position < mp_Frame->Next ? 1 : 0;
+    if (cCallFrame* const walk = ListChanges()) {
+      walk->End -= position < walk->End ? 1 : 0;
+      walk->Next -= position < walk->Next ? 1 : 0;
     }
     if (position < mi_Front) {
       --mi_Front;
@@ -377,7 +415,16 @@ class cEventBase {
 #endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
-      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {}
+      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {
+    static_assert(alignof(cEventBase) == detail::kCacheLine);
+// Conditionally supported for a class with virtual functions; both compilers lay such a class
+// out as written after its vtable pointer, and this checks that they did.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(cEventBase, LastCallMs) + sizeof(LastCallMs) <= detail::kCacheLine,
+                  "what a call reads must lie in the endpoint's first cache line");
+#pragma GCC diagnostic pop
+  }
 
   // A substitute result as R; a family without a result has nothing to answer.
   static R Substitute(const tStored& value) {
@@ -394,11 +441,12 @@ class cEventBase {
 
   void InsertPeer(cEventBase* peer, bool atEnd) {
     Peers.Insert(peer, atEnd);
+    cCallFrame* const walk = ListChanges();
     if (!atEnd) {
       ++mi_Front;
-      if (mp_Frame != nullptr) {
-        ++mp_Frame->Next;
-        ++mp_Frame->End;
+      if (walk != nullptr) {
+        ++walk->Next;
+        ++walk->End;
       }
     }
   }
@@ -406,14 +454,26 @@ class cEventBase {
   // Inserts @p peer at @p position, past the front slots, where the places of a running
   // emission follow it: a peer inserted at or before the walk's next place is never reached, one
   // inserted inside the rest of the walk is reached unless the walk passes it;
-  // `Peers.Reserve(true)` must have made room.
+  // `Reserve(true)` must have made room.
   void InsertPeerAt(cEventBase* peer, std::size_t position) {
     Peers.InsertAt(position, peer);
-    if (mp_Frame != nullptr) {
-      mp_Frame->End += position < mp_Frame->End ? 1 : 0;
-      mp_Frame->Next += position <= mp_Frame->Next ? 1 : 0;
+    if (cCallFrame* const walk = ListChanges()) {
+      walk->End += position < walk->End ? 1 : 0;
+      walk->Next += position <= walk->Next ? 1 : 0;
     }
   }
+
+  // First, beside the vtable pointer: what a call reads. The sealed test, the arity and the
+  // resolved handler are a slot's, and a signal leaves them empty: a class's own fields come
+  // after all of its base's, so only here do they share the busy flag's cache line.
+  bool Busy = false;
+  bool Blocked = false;
+  bool mi_Sealed = false;
+  signed char mi_Arity = -1;
+  std::uint32_t Timeout = 0;
+  cCallFrame* mp_Frame = nullptr;
+  detail::cDirectCall mi_Direct;
+  double LastCallMs = 0.0;
 
   cPeerList<cEventBase> Peers;
   int IsSignal;
@@ -421,15 +481,10 @@ class cEventBase {
   // a group; kept by every endpoint, read by signals only. Where the padding after IsSignal is.
   std::uint32_t mi_Front = 0;
   const char* Name;
-  std::uint32_t Timeout = 0;
   tStored BlockedResult{};
-  double LastCallMs = 0.0;
-  bool Busy = false;
-  bool Blocked = false;
-  // Set by a signal while it has slots linked in groups (where the padding after Blocked is).
+  // Set by a signal while it has slots linked in groups.
   bool mi_Ordered = false;
   tStored BusyResult;
-  cCallFrame* mp_Frame = nullptr;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
 #endif

@@ -138,6 +138,17 @@ class cFunctor : public virtual cFunctorBase<R, A1, A2, A3, A4, A5> {
     return resolved;
   }
 
+  /// @brief The free function that a call with arguments of the types P reaches without a
+  /// trampoline: the free-function record, when it answers that call and holds a function of
+  /// exactly the type R(P...); null otherwise.
+  template <class... P>
+  auto ExactFreeFunction() const -> R (*)(P...) {
+    if (!IsBound('S', static_cast<std::int32_t>(sizeof...(P))) || this->SBinding.Call != nullptr) {
+      return nullptr;
+    }
+    return reinterpret_cast<R (*)(P...)>(this->SBinding.Function);
+  }
+
   /// @brief Calls what @p resolved found with @p args, of the types P it was resolved for;
   /// returns R's zero value when it found nothing.
   ///

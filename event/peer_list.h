@@ -29,6 +29,9 @@ class cPeerList {
   /// @brief Entry at place @p position, counted from the front.
   T* operator[](std::size_t position) const { return mp_Data[mi_Begin + position]; }
 
+  /// @brief The first entry's place in the buffer, valid until the list changes.
+  T* const* Begin() const { return mp_Data + mi_Begin; }
+
   /// @brief Looks for @p peer; on success stores its place in @p position.
   ///
   /// The list never holds an entry twice, so the scan may run inwards from both ends at once:

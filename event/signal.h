@@ -77,7 +77,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     if (pairing <= 0) {
       return pairing == 0;
     }
-    if (!peer->Peers.Reserve(atEnd) || !this->Peers.Reserve(true) || !mi_Groups.Reserve()) {
+    if (!peer->Reserve(atEnd) || !this->Reserve(true) || !mi_Groups.Reserve()) {
       return false;
     }
     const std::size_t index = mi_Groups.Place(group, atEnd);
@@ -213,6 +213,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // no result to combine.
   template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
+    frame.Next = 0;
     frame.End = this->Peers.Size();
     // Arities past the family's own arguments call no handler of any slot in the library, only
     // gates: they share the one walk, which keeps every unit from compiling the others for them.
@@ -243,11 +244,19 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     return passed ? kPass : kCombine;
   }
 
+  // The fast walks keep their place, their end and the list in registers, and publish the
+  // place in the frame before each call, where a change of the list moves it; after a call that
+  // left events they read all three again.
   template <class... P, class TCombine>
   EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, std::uint64_t start,
                              const P&... args) {
-    while (frame.Next < frame.End) {
-      Call<P...>(*this->Peers[frame.Next++], args...);
+    tBase* const* peers = this->Peers.Begin();
+    std::size_t place = frame.Next;
+    std::size_t end = frame.End;
+    while (place < end) {
+      tBase& peer = *peers[place];
+      frame.Next = ++place;
+      Call<P...>(peer, args...);
       if (frame.Events != 0) {
         const eNext next = Next(frame, nullptr);
         if (next == kStop) {
@@ -256,6 +265,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         if (next >= kResume) {
           return EmitChecking<P...>(frame, combine, {}, start, args...);
         }
+        peers = this->Peers.Begin();
+        place = frame.Next;
+        end = frame.End;
       }
     }
   }
@@ -264,8 +276,12 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, std::uint64_t start,
                              const P&... args) {
     R result = this->InitialResult;
-    while (frame.Next < frame.End) {
-      tBase* const peer = this->Peers[frame.Next++];
+    tBase* const* peers = this->Peers.Begin();
+    std::size_t place = frame.Next;
+    std::size_t end = frame.End;
+    while (place < end) {
+      tBase* const peer = peers[place];
+      frame.Next = ++place;
       R peerResult = Call<P...>(*peer, args...);
       if (frame.Events != 0) {
         const eNext next = Next(frame, peer);
@@ -276,18 +292,28 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
                               start, args...);
         }
+        peers = this->Peers.Begin();
+        place = frame.Next;
+        end = frame.End;
         if (next == kPass) {
           continue;
         }
       }
       // SetCombiner may run in a slot, so the combiner is looked up after every slot.
       const bool goOn = combine(result, peerResult);
-      const eNext after = frame.Events != 0 ? Next(frame, nullptr) : kCombine;
-      if (after == kStop || !goOn) {
+      if (frame.Events != 0) {
+        const eNext after = Next(frame, nullptr);
+        if (after == kStop || !goOn) {
+          return result;
+        }
+        if (after >= kResume) {
+          return Resume<P...>(frame, combine, result, nullptr, start, args...);
+        }
+        peers = this->Peers.Begin();
+        place = frame.Next;
+        end = frame.End;
+      } else if (!goOn) {
         return result;
-      }
-      if (after >= kResume) {
-        return Resume<P...>(frame, combine, result, nullptr, start, args...);
       }
     }
     return result;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "binding_tags.h"
+#include "direct_call.h"
 #include "event_base.h"
 #include "functor.h"
 #include "traits.h"
@@ -38,18 +39,18 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   /// @param name Kept, not copied; used only when the handler is bound.
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(object, member) {
+      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
     Bind(name);
-    mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...) const,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(object, member) {
+      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
     Bind(name);
-    mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the member function M, named at compile time, on @p object: the call reaches
@@ -57,22 +58,22 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   template <auto M>
   cSlot(typename detail::cMemberTraits<decltype(M)>::tClass* object, cMethod<M> method,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(object, method) {
+      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, method) {
     Bind(name);
-    mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object);
   }
 
   /// @brief Binds the free @p function as the handler.
   template <class TResult, class... P>
   cSlot(TResult (*function)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(function) {
+      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
   /// @brief Binds the free function F, named at compile time, as the handler.
   template <auto F>
   cSlot(cFunction<F> function, const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(function) {
+      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
@@ -185,20 +186,20 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   }
 
   // The handler never changes after construction and holds one binding of one arity, so every
-  // other arity finds nothing, and that one always finds the same.
+  // other arity finds nothing, and that one always finds the same. A slot without a binding has
+  // no arity.
   template <class... P>
   EVENT_INLINE R CallHandler(const P&... args) {
-    const auto& resolved = Handler.mi_Resolved;
-    if (resolved.Arity != static_cast<std::int32_t>(sizeof...(P))) {
+    if (this->mi_Arity != static_cast<signed char>(sizeof...(P))) {
       return CallShorter<P...>(args...);
     }
-    return tHandler::template Call<P...>(resolved, args...);
+    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
   }
 
   // An Invoke of fewer arguments than the handler's arity: R's zero value, unless the slot class
   // takes leading arguments and has a call for this many.
   template <class... P>
-  R CallShorter(const P&... args) {
+  EVENT_COLD R CallShorter(const P&... args) {
     if constexpr (sizeof...(P) < 5) {
       if (mp_Shorter != nullptr) {
         const tShorterCall<P...> call = mp_Shorter->template Pick<P...>();
@@ -211,53 +212,55 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   }
 
   // The handler, bound where it lives: building a binding object and copying it in would cost
-  // several times the binding itself. It keeps what a call reaches, resolved once; a function
-  // named at compile time is reached through a trampoline made for it.
+  // several times the binding itself. What a call reaches it writes, resolved once, into the
+  // endpoint's first cache line; a function named at compile time is reached through a
+  // trampoline made for it.
   class cBoundHandler final : public tHandler {
     template <int N>
     using tFamilyFirst = detail::tFirst<N, A1, A2, A3, A4, A5>;
+    using tDirect = detail::cDirectCall;
 
    public:
     template <class TObject, class TMember>
-    cBoundHandler(TObject* object, TMember member) {
+    cBoundHandler(tDirect& direct, signed char& arity, TObject* object, TMember member) {
       using tTraits = detail::cMemberTraits<TMember>;
       using tParams = typename tTraits::tParams;
       if constexpr (Fits<typename tTraits::tResult, tParams>()) {
-        BindMember<typename tTraits::tClass>(object, member,
+        BindMember<typename tTraits::tClass>(direct, arity, object, member,
                                              tFamilyFirst<detail::kCount<tParams>>{});
       }
     }
 
     template <class TObject, auto M>
-    cBoundHandler(TObject* object, cMethod<M> /*method*/) : cBoundHandler(object, M) {
+    cBoundHandler(tDirect& direct, signed char& arity, TObject* object, cMethod<M> /*method*/)
+        : cBoundHandler(direct, arity, object, M) {
       using tTraits = detail::cMemberTraits<decltype(M)>;
       using tParams = typename tTraits::tParams;
       if constexpr (kFits<typename tTraits::tResult, tParams>) {
-        if (mi_Resolved.Kind == 'M') {
-          UseMethod<M, typename tTraits::tClass>(tFamilyFirst<detail::kCount<tParams>>{});
+        if (direct.Function != nullptr) {
+          UseMethod<M, typename tTraits::tClass>(direct, tFamilyFirst<detail::kCount<tParams>>{});
         }
       }
     }
 
     template <class TResult, class... P>
-    explicit cBoundHandler(TResult (*function)(P...)) {
+    cBoundHandler(tDirect& direct, signed char& arity, TResult (*function)(P...)) {
       if constexpr (Fits<TResult, detail::cTypes<P...>>()) {
-        BindFunction(function, tFamilyFirst<static_cast<int>(sizeof...(P))>{});
+        BindFunction(direct, arity, function, tFamilyFirst<static_cast<int>(sizeof...(P))>{});
       }
     }
 
     template <auto F>
-    explicit cBoundHandler(cFunction<F> /*function*/) : cBoundHandler(F) {
+    cBoundHandler(tDirect& direct, signed char& arity, cFunction<F> /*function*/)
+        : cBoundHandler(direct, arity, F) {
       using tTraits = detail::cFunctionTraits<decltype(F)>;
       using tParams = typename tTraits::tParams;
       if constexpr (kFits<typename tTraits::tResult, tParams>) {
-        if (mi_Resolved.Kind != 0) {
-          UseFunction<F>(tFamilyFirst<detail::kCount<tParams>>{});
+        if (direct.Function != nullptr) {
+          UseFunction<F>(direct, tFamilyFirst<detail::kCount<tParams>>{});
         }
       }
     }
-
-    typename tHandler::cResolved mi_Resolved;
 
    private:
     template <class TResult, class TParams>
@@ -279,37 +282,46 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
 
     // P are the family's own argument types of the handler's arity: the trampolines take them.
     template <class TClass, class TObject, class TMember, class... P>
-    void BindMember(TObject* object, TMember member, detail::cTypes<P...> /*family*/) {
+    void BindMember(tDirect& direct, signed char& arity, TObject* object, TMember member,
+                    detail::cTypes<P...> /*family*/) {
       this->template BindObjectMember<TClass, P...>(object, member);
-      mi_Resolved = this->template Resolve<P...>();
+      Publish<sizeof(TMember), P...>(direct, arity);
     }
 
     template <class TFunction, class... P>
-    void BindFunction(TFunction function, detail::cTypes<P...> /*family*/) {
+    void BindFunction(tDirect& direct, signed char& arity, TFunction function,
+                      detail::cTypes<P...> /*family*/) {
       if constexpr (std::is_same_v<TFunction, R (*)(P...)>) {
         this->BindFree(function);
       } else {
         this->template BindFreeThrough<TFunction, P...>(function);
       }
-      mi_Resolved = this->template Resolve<P...>();
+      Publish<sizeof(TFunction), P...>(direct, arity);
+    }
+
+    // Writes the binding, as a call of its arity resolves it, where the endpoint's calls read it.
+    template <std::size_t kSize, class... P>
+    void Publish(tDirect& direct, signed char& arity) const {
+      const auto resolved = this->template Resolve<P...>();
+      direct = detail::MakeDirectCall<kSize, R, P...>(resolved.Function, resolved.Object,
+                                                      resolved.Pointer);
+      arity = direct.Function != nullptr ? static_cast<signed char>(sizeof...(P)) : -1;
     }
 
     template <auto M, class TClass, class... P>
-    void UseMethod(detail::cTypes<P...> /*family*/) {
-      mi_Resolved.Function =
+    static void UseMethod(tDirect& direct, detail::cTypes<P...> /*family*/) {
+      direct.Function =
           reinterpret_cast<void (*)()>(&tHandler::template CallMethod<M, TClass, P...>);
     }
 
     template <auto F, class... P>
-    void UseFunction(detail::cTypes<P...> /*family*/) {
-      mi_Resolved.Function =
-          reinterpret_cast<void (*)()>(&tHandler::template CallFunction<F, P...>);
+    static void UseFunction(tDirect& direct, detail::cTypes<P...> /*family*/) {
+      direct.Function = reinterpret_cast<void (*)()>(&tHandler::template CallFunction<F, P...>);
     }
   };
 
   cBoundHandler Handler;
   bool mi_Bound = false;  // Handler.IsBound(), which Connect asks of both ends of every link
-  bool mi_Sealed = false;
 };
 #pragma GCC diagnostic pop
 
