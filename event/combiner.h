@@ -105,7 +105,7 @@ class cCombining {
   cCombining() = default;
   ~cCombining() = default;
 
-  void Replace(const tCombiner& combiner, R initialResult, const void* walks) {
+  void Replace(const tCombiner& combiner, R initialResult, void (*walks)()) {
     static_cast<TSignal&>(*this).CheckThread();
     Combiner = combiner;
     mi_Combine = Combiner.template Resolve<R*, R>();
@@ -136,8 +136,8 @@ class cCombining {
   // The combiner's free function when a call reaches it without a trampoline, or null.
   bool (*mp_Free)(R*, R) = nullptr;
   bool mi_DefaultCombining = true;
-  // The signal's emissions made for a combiner named at compile time, or null.
-  const void* mp_Walks = nullptr;
+  // The signal's emission made for a combiner named at compile time, or null.
+  void (*mp_Walks)() = nullptr;
 };
 
 template <class TSignal>

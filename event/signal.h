@@ -2,7 +2,10 @@
 #ifndef EVENT_SIGNAL_H
 #define EVENT_SIGNAL_H
 
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "callable_slot.h"
 #include "combiner.h"
@@ -168,20 +171,56 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
+  static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
+
+  // The common emission passes the family's own arguments and takes the fast walks; every other
+  // count of arguments shares one walk, which calls each slot's Invoke of that count.
   template <class... P>
   R Run(const P&... args) {
-    return this->Gate([&](tFrame& frame) {
-      if constexpr (std::is_void_v<R>) {
-        return Emit<P...>(frame, nullptr, args...);
-      } else {
-        if (this->mp_Walks != nullptr) {
-          return Pick<P...>(*static_cast<const cWalks*>(this->mp_Walks))(*this, frame, args...);
+    if constexpr (static_cast<int>(sizeof...(P)) != kCount) {
+      const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
+      return RunOther(&CallThrough<decltype(call)>, &call);
+    } else {
+      return this->Gate([&](tFrame& frame) {
+        if constexpr (std::is_void_v<R>) {
+          return Emit<P...>(frame, nullptr, args...);
+        } else {
+          if (this->mp_Walks != nullptr) {
+            return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
+          }
+          return Emit<P...>(
+              frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
+              args...);
         }
-        return Emit<P...>(
-            frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
-            args...);
+      });
+    }
+  }
+
+  template <class TCall>
+  static R CallThrough(const void* call, tBase& peer) {
+    return (*static_cast<const TCall*>(call))(peer);
+  }
+
+  EVENT_COLD R RunOther(R (*call)(const void*, tBase&), const void* context) {
+    return this->Gate([&](tFrame& frame) {
+      const auto callPeer = [call, context](tBase& peer) { return call(context, peer); };
+      if constexpr (std::is_void_v<R>) {
+        std::nullptr_t none = nullptr;
+        return EmitChecking(frame, none, {}, Begin(frame), callPeer);
+      } else {
+        auto combine = [this](R& result, R& peerResult) {
+          return this->Combine(result, peerResult);
+        };
+        return EmitChecking(frame, combine, Initial(), Begin(frame), callPeer);
       }
     });
+  }
+
+  // Starts the walk of an emission; every slot linked in a group from here on is newer than it.
+  std::uint64_t Begin(tFrame& frame) const {
+    frame.Next = 0;
+    frame.End = this->Peers.Size();
+    return mi_Groups.NextSerial();
   }
 
   template <class... Q, class TCollector, class... P>
@@ -213,16 +252,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // no result to combine.
   template <class... P, class TCombine>
   EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
-    frame.Next = 0;
-    frame.End = this->Peers.Size();
-    // Arities past the family's own arguments call no handler of any slot in the library, only
-    // gates: they share the one walk, which keeps every unit from compiling the others for them.
-    constexpr bool kPast =
-        static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>;
-    // Every slot linked in a group from here on is newer than the walk.
-    const std::uint64_t start = mi_Groups.NextSerial();
-    if constexpr (kPast) {
-      return EmitChecking<P...>(frame, combine, Initial(), start, args...);
+    const std::uint64_t start = Begin(frame);
+    if constexpr (static_cast<int>(sizeof...(P)) != kCount) {
+      const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
+      return EmitChecking(frame, combine, Initial(), start, call);
     } else if constexpr (std::is_void_v<R>) {
       return EmitVoid<P...>(frame, combine, start, args...);
     } else {
@@ -263,7 +296,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           return;
         }
         if (next >= kResume) {
-          return EmitChecking<P...>(frame, combine, {}, start, args...);
+          const auto call = [&args...](tBase& slot) { slot.Invoke(args...); };
+          return EmitChecking(frame, combine, {}, start, call);
         }
         peers = this->Peers.Begin();
         place = frame.Next;
@@ -331,14 +365,15 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       frame.Events = 0;
     }
-    return EmitChecking<P...>(frame, combine, std::move(result), start, args...);
+    const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
+    return EmitChecking(frame, combine, std::move(result), start, call);
   }
 
   // The walk that passes every slot linked in a group at or after the serial @p start, which
-  // were linked during the emission.
-  template <class... P, class TCombine>
+  // were linked during the emission; @p call calls one slot.
+  template <class TCombine, class TCall>
   R EmitChecking(tFrame& frame, TCombine& combine, detail::tStored<R> result, std::uint64_t start,
-                 const P&... args) {
+                 const TCall& call) {
     while (frame.Next < frame.End) {
       const std::size_t place = frame.Next++;
       if (!IsOlder(place, start)) {
@@ -346,13 +381,13 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       tBase* const peer = this->Peers[place];
       if constexpr (std::is_void_v<R>) {
-        Call<P...>(*peer, args...);
+        call(*peer);
         if (frame.Destroyed()) {
           return;
         }
         frame.Events = 0;
       } else {
-        R peerResult = Call<P...>(*peer, args...);
+        R peerResult = call(*peer);
         if (frame.Destroyed()) {
           return result;
         }
@@ -382,70 +417,39 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
   // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
-  // virtual call and without a copy of the arguments. Arities past the family's own arguments
-  // always take the virtual call, which keeps every unit from compiling a slot's gate into them.
+  // virtual call and without a copy of the arguments.
   template <class... P>
   EVENT_INLINE static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
-    if constexpr (static_cast<int>(sizeof...(P)) > detail::kArgumentCount<A1, A2, A3, A4, A5>) {
-      return slot.Invoke(args...);
-    } else {
-      return slot.mi_Sealed ? slot.template Deliver<P...>(args...) : slot.Invoke(args...);
-    }
+    return slot.mi_Sealed ? slot.template Deliver<P...>(args...) : slot.Invoke(args...);
   }
 
-  // The emissions of every arity for the combiner F named at compile time, which inlines into
-  // them; a SetCombiner from a slot during one of them applies from that slot's result on.
+  // The emission of the family's own arguments for the combiner F named at compile time, which
+  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on.
+  template <class TArgs>
+  struct cWalkOf;
   template <class... P>
-  using tWalk = R (*)(cSignal&, tFrame&, const P&...);
-  struct cWalks {
-    tWalk<> Walk0;
-    tWalk<A1> Walk1;
-    tWalk<A1, A2> Walk2;
-    tWalk<A1, A2, A3> Walk3;
-    tWalk<A1, A2, A3, A4> Walk4;
-    tWalk<A1, A2, A3, A4, A5> Walk5;
-  };
+  struct cWalkOf<detail::cTypes<P...>> {
+    using tType = R (*)(cSignal&, tFrame&, const P&...);
 
-  template <auto F, class... P>
-  static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
-    const void* const walks = signal.mp_Walks;
-    return signal.template Emit<P...>(
-        frame,
-        [&signal, walks](R& result, R& peerResult) {
-          return signal.mp_Walks == walks ? F(&result, peerResult)
-                                          : signal.Combine(result, peerResult);
-        },
-        args...);
-  }
+    template <auto F>
+    static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
+      void (*const walk)() = signal.mp_Walks;
+      return signal.template Emit<P...>(
+          frame,
+          [&signal, walk](R& result, R& peerResult) {
+            return signal.mp_Walks == walk ? F(&result, peerResult)
+                                           : signal.Combine(result, peerResult);
+          },
+          args...);
+    }
+  };
+  using tWalks = cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;
+  using tWalk = typename tWalks::tType;
 
   template <auto F>
-  static const void* WalksFor() {
-    static constexpr cWalks kWalks = {&WalkWith<F>,
-                                      &WalkWith<F, A1>,
-                                      &WalkWith<F, A1, A2>,
-                                      &WalkWith<F, A1, A2, A3>,
-                                      &WalkWith<F, A1, A2, A3, A4>,
-                                      &WalkWith<F, A1, A2, A3, A4, A5>};
-    return &kWalks;
-  }
-
-  template <class... P>
-  static tWalk<P...> Pick(const cWalks& walks) {
-    constexpr std::size_t kArity = sizeof...(P);
-    if constexpr (kArity == 0) {
-      return walks.Walk0;
-    } else if constexpr (kArity == 1) {
-      return walks.Walk1;
-    } else if constexpr (kArity == 2) {
-      return walks.Walk2;
-    } else if constexpr (kArity == 3) {
-      return walks.Walk3;
-    } else if constexpr (kArity == 4) {
-      return walks.Walk4;
-    } else {
-      return walks.Walk5;
-    }
+  static void (*WalksFor())() {
+    return reinterpret_cast<void (*)()>(&tWalks::template WalkWith<F>);
   }
 
   detail::cGroupOrder mi_Groups;

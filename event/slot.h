@@ -115,14 +115,14 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
     /// @brief The call for as many arguments as P has.
     template <class... P>
     constexpr tShorterCall<P...> Pick() const {
-      constexpr std::size_t kCount = sizeof...(P);
-      if constexpr (kCount == 0) {
+      constexpr std::size_t kTaken = sizeof...(P);
+      if constexpr (kTaken == 0) {
         return Call0;
-      } else if constexpr (kCount == 1) {
+      } else if constexpr (kTaken == 1) {
         return Call1;
-      } else if constexpr (kCount == 2) {
+      } else if constexpr (kTaken == 2) {
         return Call2;
-      } else if constexpr (kCount == 3) {
+      } else if constexpr (kTaken == 3) {
         return Call3;
       } else {
         return Call4;
@@ -144,8 +144,20 @@ class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   // sealed slot, which then gets no copy of its own.
   template <class... P>
   EVENT_INLINE R Deliver(const P&... args) {
-    return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+    if constexpr (static_cast<int>(sizeof...(P)) > kCount) {
+      return PassGate();
+    } else {
+      return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+    }
   }
+
+  // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
+  // only passes the gate, as every call does.
+  EVENT_COLD R PassGate() {
+    return this->Gate([](tFrame&) { return R(); });
+  }
+
+  static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
 
   // True when the slot is bound to a member of its own class T, T is final and replaces none of
   // the Invoke operations: then Invoke is known to be Deliver, and a signal may skip the
