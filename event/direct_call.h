@@ -9,8 +9,8 @@
 
 namespace event::detail {
 
-/// The cache line that a call of an endpoint reads: every endpoint is aligned to it, and what a
-/// call reads lies in its first line.
+/// The cache line that a call of an endpoint reads: slots are aligned to it, and what a call
+/// reads lies in an endpoint's first line.
 inline constexpr std::size_t kCacheLine = 64;
 
 /// A slot's handler as a call of its arity reaches it: the trampoline, the object it gets and

@@ -29,10 +29,10 @@ namespace event {
 /// only kinds of endpoint are `cSlot` and `cSignal`, and they are destroyed through their own
 /// classes (the destructor is not virtual).
 ///
-/// An endpoint is aligned to a cache line, and what a call of it reads (the gate and, in a slot,
-/// the sealed test and the resolved handler) lies in that first line.
+/// What a call of an endpoint reads (the gate and, in a slot, the sealed test and the resolved
+/// handler) lies in its first cache line; slots are aligned to one.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class alignas(detail::kCacheLine) cEventBase {
+class cEventBase {
  public:
   cEventBase(const cEventBase&) = delete;
   cEventBase& operator=(const cEventBase&) = delete;
@@ -220,13 +220,8 @@ class alignas(detail::kCacheLine) cEventBase {
       mp_Frame->Events |= kDestroyed;
     }
     if (Peers.Size() > 0) {
-      CheckThread();
+      UnlinkAll(false);
     }
-    for (std::size_t i = 0; i < Peers.Size(); ++i) {
-      Peers[i]->CheckThread();
-      Peers[i]->RemovePeer(this);
-    }
-    Peers.Clear();
   }
 
   /// @brief Calls the misuse handler when the calling thread does not own this endpoint; does
@@ -317,8 +312,9 @@ class alignas(detail::kCacheLine) cEventBase {
   };
 
   // Unlinks every peer, from both sides; with @p withdraw, a peer's running emission also hears
-  // that this endpoint's call leaves no result to combine.
-  void UnlinkAll(bool withdraw) {
+  // that this endpoint's call leaves no result to combine. Out of line: every destructor of a
+  // linked endpoint runs it, and its loop would otherwise be compiled into each.
+  EVENT_COLD void UnlinkAll(bool withdraw) {
     if (Peers.Size() > 0) {
       CheckThread();
     }
@@ -416,7 +412,6 @@ class alignas(detail::kCacheLine) cEventBase {
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
       : IsSignal(isSignal), Name(name), BusyResult(busyResult) {
-    static_assert(alignof(cEventBase) == detail::kCacheLine);
 // Conditionally supported for a class with virtual functions; both compilers lay such a class
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <new>
 
+#include "traits.h"
+
 namespace event {
 
 /// @brief An ordered list of non-owned pointers that grows at either end and erases in place.
@@ -119,7 +121,7 @@ class cPeerList {
   // room at both ends: the same buffer when it is at most half full, else one twice as large.
   // Either way each end gains room for a number of insertions proportional to the size, which
   // keeps insertion amortised constant.
-  bool Relocate(bool atEnd) {
+  EVENT_COLD bool Relocate(bool atEnd) {
     const bool isInline = mp_Data == mi_Inline;
     if (isInline && mi_Size < kInlineCapacity) {
       Move(mp_Data, atEnd ? 0 : kInlineCapacity - mi_Size);

@@ -280,18 +280,32 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // The fast walks keep their place, their end and the list in registers, and publish the
   // place in the frame before each call, where a change of the list moves it; after a call that
   // left events they read all three again.
+  struct cCursor {
+    tBase* const* Peers;
+    std::size_t Place;
+    std::size_t End;
+  };
+  cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
+
+  // Takes the events that a call left, and reads the cursor again when the walk goes on here.
+  eNext Settle(tFrame& frame, const tBase* called, cCursor& at) const {
+    const eNext next = Next(frame, called);
+    if (next != kStop && next < kResume) {
+      at = Cursor(frame);
+    }
+    return next;
+  }
+
   template <class... P, class TCombine>
   EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, std::uint64_t start,
                              const P&... args) {
-    tBase* const* peers = this->Peers.Begin();
-    std::size_t place = frame.Next;
-    std::size_t end = frame.End;
-    while (place < end) {
-      tBase& peer = *peers[place];
-      frame.Next = ++place;
+    cCursor at = Cursor(frame);
+    while (at.Place < at.End) {
+      tBase& peer = *at.Peers[at.Place];
+      frame.Next = ++at.Place;
       Call<P...>(peer, args...);
       if (frame.Events != 0) {
-        const eNext next = Next(frame, nullptr);
+        const eNext next = Settle(frame, nullptr, at);
         if (next == kStop) {
           return;
         }
@@ -299,9 +313,6 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           const auto call = [&args...](tBase& slot) { slot.Invoke(args...); };
           return EmitChecking(frame, combine, {}, start, call);
         }
-        peers = this->Peers.Begin();
-        place = frame.Next;
-        end = frame.End;
       }
     }
   }
@@ -310,15 +321,13 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, std::uint64_t start,
                              const P&... args) {
     R result = this->InitialResult;
-    tBase* const* peers = this->Peers.Begin();
-    std::size_t place = frame.Next;
-    std::size_t end = frame.End;
-    while (place < end) {
-      tBase* const peer = peers[place];
-      frame.Next = ++place;
+    cCursor at = Cursor(frame);
+    while (at.Place < at.End) {
+      tBase* const peer = at.Peers[at.Place];
+      frame.Next = ++at.Place;
       R peerResult = Call<P...>(*peer, args...);
       if (frame.Events != 0) {
-        const eNext next = Next(frame, peer);
+        const eNext next = Settle(frame, peer, at);
         if (next == kStop) {
           return result;
         }
@@ -326,28 +335,18 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
                               start, args...);
         }
-        peers = this->Peers.Begin();
-        place = frame.Next;
-        end = frame.End;
         if (next == kPass) {
           continue;
         }
       }
       // SetCombiner may run in a slot, so the combiner is looked up after every slot.
       const bool goOn = combine(result, peerResult);
-      if (frame.Events != 0) {
-        const eNext after = Next(frame, nullptr);
-        if (after == kStop || !goOn) {
-          return result;
-        }
-        if (after >= kResume) {
-          return Resume<P...>(frame, combine, result, nullptr, start, args...);
-        }
-        peers = this->Peers.Begin();
-        place = frame.Next;
-        end = frame.End;
-      } else if (!goOn) {
+      const eNext after = frame.Events != 0 ? Settle(frame, nullptr, at) : kCombine;
+      if (after == kStop || !goOn) {
         return result;
+      }
+      if (after >= kResume) {
+        return Resume<P...>(frame, combine, result, nullptr, start, args...);
       }
     }
     return result;

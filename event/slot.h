@@ -26,8 +26,11 @@ namespace event {
 /// "Uninitialized-Slot", is not valid and cannot be connected; a valid slot given a null name is
 /// named "", as a signal is. Neither copyable nor movable;
 /// destroying it unlinks it from every signal.
+///
+/// Aligned to a cache line, so that an emission reads one line of each slot it calls, wherever
+/// the slot lives.
 template <class R, class A1, class A2, class A3, class A4, class A5>
-class cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
+class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A5> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
 
