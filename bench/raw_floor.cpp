@@ -1,4 +1,5 @@
-// The handler class of the raw floor, compiled apart from the loops that call it.
+// The handler class of the raw floor and the delegates' function, compiled apart from the loops
+// that call them.
 #include "raw_floor.h"
 
 #include "bench.h"
@@ -13,6 +14,7 @@ class cHandler final : public iHandler {
  private:
   cWork mi_Work;
 };
+int CallWork(void* object, int value) { return static_cast<cWork*>(object)->Add(value); }
 }  // namespace
 
 iHandler* NewHandlers(int count) { return new cHandler[static_cast<unsigned>(count)]; }
@@ -20,5 +22,7 @@ void DeleteHandlers(iHandler* handlers) { delete[] static_cast<cHandler*>(handle
 iHandler* HandlerAt(iHandler* handlers, int position) {
   return static_cast<cHandler*>(handlers) + position;
 }
+
+cDelegate::tFunction WorkAdd() { return &CallWork; }
 
 }  // namespace bench
