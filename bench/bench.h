@@ -102,6 +102,7 @@ inline void ScalingSizes(benchmark::internal::Benchmark* benchmark) {
   BENCHMARK(function)->Name("EmitSum/" library)->Apply(bench::EmitSizes)
 #define BENCH_CHURN(library, function) BENCHMARK(function)->Name("Churn/" library)
 #define BENCH_LIFETIME(library, function) BENCHMARK(function)->Name("Lifetime/" library)
+#define BENCH_CONSTRUCT(what, function) BENCHMARK(function)->Name("Construct/" what)
 #define BENCH_SCALING(library, function) \
   BENCHMARK(function)->Name("Scaling/" library)->Apply(bench::ScalingSizes)
 

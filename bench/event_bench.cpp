@@ -1,4 +1,5 @@
-// This library: emission, churn, lifetime and connect scaling, and the cost of the gate's timeout.
+// This library: emission, churn, construction, lifetime and connect scaling, and the cost of the
+// gate's timeout.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -97,6 +98,22 @@ void Lifetime(benchmark::State& state) {
   }
 }
 BENCH_LIFETIME("event", Lifetime);
+
+void ConstructSignal(benchmark::State& state) {
+  for (auto _ : state) {
+    tSignal signal("Signal");
+    benchmark::DoNotOptimize(&signal);
+  }
+}
+BENCH_CONSTRUCT("event_signal", ConstructSignal);
+
+void ConstructSlot(benchmark::State& state) {
+  for (auto _ : state) {
+    cCounterSlot slot;
+    benchmark::DoNotOptimize(&slot);
+  }
+}
+BENCH_CONSTRUCT("event_slot", ConstructSlot);
 
 void Scaling(benchmark::State& state) {
   tSignal signal("Signal");

@@ -2,6 +2,8 @@
 // that call them.
 #include "raw_floor.h"
 
+#include <new>
+
 #include "bench.h"
 
 namespace bench {
@@ -14,6 +16,8 @@ class cHandler final : public iHandler {
  private:
   cWork mi_Work;
 };
+static_assert(sizeof(cHandler) <= kHandlerSize && alignof(cHandler) <= alignof(cHandlerStorage));
+
 int CallWork(void* object, int value) { return static_cast<cWork*>(object)->Add(value); }
 }  // namespace
 
@@ -22,6 +26,9 @@ void DeleteHandlers(iHandler* handlers) { delete[] static_cast<cHandler*>(handle
 iHandler* HandlerAt(iHandler* handlers, int position) {
   return static_cast<cHandler*>(handlers) + position;
 }
+
+iHandler* ConstructHandler(cHandlerStorage& storage) { return new (storage.Bytes) cHandler; }
+void DestroyHandler(iHandler* handler) { static_cast<cHandler*>(handler)->~cHandler(); }
 
 cDelegate::tFunction WorkAdd() { return &CallWork; }
 

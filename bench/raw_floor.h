@@ -3,6 +3,8 @@
 #ifndef EVENT_BENCH_RAW_FLOOR_H
 #define EVENT_BENCH_RAW_FLOOR_H
 
+#include <cstddef>
+
 namespace bench {
 
 class iHandler {
@@ -18,6 +20,15 @@ class iHandler {
 iHandler* NewHandlers(int count);
 void DeleteHandlers(iHandler* handlers);
 iHandler* HandlerAt(iHandler* handlers, int position);
+
+// Room for one handler in the caller's own storage, so that its construction can be measured
+// without an allocation, as a signal or a slot on the stack is.
+constexpr std::size_t kHandlerSize = 2 * sizeof(void*);
+struct alignas(void*) cHandlerStorage {
+  unsigned char Bytes[kHandlerSize];
+};
+iHandler* ConstructHandler(cHandlerStorage& storage);
+void DestroyHandler(iHandler* handler);
 
 // What the fastest signal libraries keep per slot: the object and a function that calls the
 // object's member on it.

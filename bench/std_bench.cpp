@@ -144,6 +144,29 @@ void LifetimeRaw(benchmark::State& state) {
 }
 BENCH_LIFETIME("raw", LifetimeRaw);
 
+// The handler alone, in storage on the stack as the signal and the slot of the other
+// construction rows are; its class is out of sight, so this includes a call into its unit to
+// construct it and one to destroy it.
+void ConstructRaw(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::cHandlerStorage storage;
+    bench::iHandler* handler = bench::ConstructHandler(storage);
+    benchmark::DoNotOptimize(handler);
+    bench::DestroyHandler(handler);
+  }
+}
+BENCH_CONSTRUCT("raw", ConstructRaw);
+
+void ConstructDelegate(benchmark::State& state) {
+  bench::cWork work;
+  const bench::cDelegate::tFunction add = bench::WorkAdd();
+  for (auto _ : state) {
+    bench::cDelegate delegate(&work, add);
+    benchmark::DoNotOptimize(&delegate);
+  }
+}
+BENCH_CONSTRUCT("delegate", ConstructDelegate);
+
 // Slots leave in creation order, so each one is erased from the front.
 void ScalingFunctions(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
