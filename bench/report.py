@@ -4,8 +4,8 @@
 Every figure is the median of the run's repetitions, and every ratio compares two figures of
 the same run, since absolute times on a shared machine mean little.
 
-Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--compile TABLE.md]
-                 [--compile-json TIMES.json] [--queue QUEUE.json]
+Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--cpu-model TEXT]
+                 [--compile TABLE.md] [--compile-json TIMES.json] [--queue QUEUE.json]
 """
 
 import argparse
@@ -269,6 +269,18 @@ def ConstructTable(results):
     return lines
 
 
+def Machine(context, cpu_model):
+    """The run's CPU as lscpu names it, its count and clock, and the L1 data cache per CPU."""
+    count = f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu', '?')} MHz"
+    l1d = [cache for cache in context.get("caches", [])
+           if cache.get("type") == "Data" and cache.get("level") == 1]
+    if l1d:
+        sharing = l1d[0].get("num_sharing", 1)
+        count += f", L1d {l1d[0]['size'] // 1024} KiB per " + (
+            "CPU" if sharing == 1 else f"{sharing} CPUs")
+    return f"{cpu_model} ({count})" if cpu_model else f"a machine with {count}"
+
+
 def FormsRow(results, case, against):
     time = results.get((case, "event", None))
     base = results.get((against, "event", None))
@@ -471,16 +483,16 @@ def CompileSection(table):
             table.rstrip("\n")]
 
 
-def Page(context, results, command, run, plot, profile, compile_table, queue, compile_times):
-    reps = context.get("num_cpus")
+def Page(context, results, command, run, plot, profile, compile_table, queue, compile_times,
+         cpu_model):
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
              "run on one pinned CPU. Each figure is the median of the run's repetitions; compare "
              "the ratios rather than the absolute times, which depend on the machine and its load.",
              "",
              f"Made by `{command}`, which ran:", "", "```sh", run, "```", "",
-             f"Run of {context.get('date', '?')} on a machine with {reps} CPUs at "
-             f"{context.get('mhz_per_cpu', '?')} MHz; g++ -O2 (preset `bench`).", "",
+             f"Run of {context.get('date', '?')} on {Machine(context, cpu_model)}; g++ -O2 "
+             "(preset `bench`).", "",
              "## Targets", ""] + Targets(results, queue, compile_times) + (
                  ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
                  if profile else []) + [
@@ -555,6 +567,7 @@ def main():
                         help="the Markdown table of bench/compile_time.py, added to the page")
     parser.add_argument("--compile-json", default=None,
                         help="the JSON of bench/compile_time.py, whose targets join the others")
+    parser.add_argument("--cpu-model", default="", help="the CPU's name, as lscpu gives it")
     args = parser.parse_args()
     compile_table = None
     if args.compile is not None:
@@ -573,7 +586,8 @@ def main():
         profile = None
     with open(args.page, "w", encoding="utf-8") as page:
         page.write(Page(context, results, args.command.strip(), args.run, plot, profile,
-                        compile_table, LoadQueue(args.queue), compile_times))
+                        compile_table, LoadQueue(args.queue), compile_times,
+                        args.cpu_model.strip()))
 
 
 if __name__ == "__main__":

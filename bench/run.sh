@@ -36,4 +36,5 @@ taskset -c "$queue_cpus" build/bench/bench/queue_bench --benchmark_repetitions="
 # Debian's python3 has python3-matplotlib; a python3 earlier on PATH may not.
 "${PYTHON:-/usr/bin/python3}" bench/report.py "$json" docs/benchmarks.md docs/benchmarks.png \
   --command "./bench/run.sh $*" --run "${command[*]}" --compile "$compile_table" \
-  --compile-json "$compile_json" --queue "$queue_json"
+  --compile-json "$compile_json" --queue "$queue_json" \
+  --cpu-model "$(lscpu | sed -n 's/^Model name: *//p')"
