@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -56,6 +59,29 @@ void EmitLoop(benchmark::State& state, TEmit emit) {
   }
 }
 
+// Objects made one by one with new, as users make them, each followed by an unrelated block of a
+// changing size that stays alive, so that the objects do not lie side by side in the heap.
+template <class T>
+class cApart {
+ public:
+  explicit cApart(std::size_t count) {
+    mi_Objects.reserve(count);
+    mi_Others.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      mi_Objects.push_back(std::make_unique<T>());
+      mi_Others.push_back(std::make_unique<char[]>(kOtherBase + kOtherStep * (i % kOtherKinds)));
+    }
+  }
+  const std::vector<std::unique_ptr<T>>& Objects() const { return mi_Objects; }
+
+ private:
+  static constexpr std::size_t kOtherBase = 16;
+  static constexpr std::size_t kOtherStep = 40;
+  static constexpr std::size_t kOtherKinds = 4;
+  std::vector<std::unique_ptr<T>> mi_Objects;
+  std::vector<std::unique_ptr<char[]>> mi_Others;
+};
+
 // The churn case connects one slot to a signal that already has this many.
 constexpr int kChurnBase = 16;
 
@@ -76,6 +102,7 @@ inline void ScalingSizes(benchmark::internal::Benchmark* benchmark) {
   BENCHMARK(function)->Name("EmitSum/" library)->Apply(bench::EmitSizes)
 #define BENCH_CHURN(library, function) BENCHMARK(function)->Name("Churn/" library)
 #define BENCH_LIFETIME(library, function) BENCHMARK(function)->Name("Lifetime/" library)
+#define BENCH_CONSTRUCT(what, function) BENCHMARK(function)->Name("Construct/" what)
 #define BENCH_SCALING(library, function) \
   BENCHMARK(function)->Name("Scaling/" library)->Apply(bench::ScalingSizes)
 

@@ -69,6 +69,23 @@ void Lifetime(benchmark::State& state) {
 }
 BENCH_LIFETIME("boost", Lifetime);
 
+void ConstructSignal(benchmark::State& state) {
+  for (auto _ : state) {
+    tSignal signal;
+    benchmark::DoNotOptimize(&signal);
+  }
+}
+BENCH_CONSTRUCT("boost_signal", ConstructSignal);
+
+void ConstructSlot(benchmark::State& state) {
+  bench::cWork work;
+  for (auto _ : state) {
+    tSignal::slot_type slot(&bench::cWork::Add, &work, boost::placeholders::_1);
+    benchmark::DoNotOptimize(&slot);
+  }
+}
+BENCH_CONSTRUCT("boost_slot", ConstructSlot);
+
 void Scaling(benchmark::State& state) {
   std::vector<bench::cWork> works(static_cast<std::size_t>(state.range(0)));
   std::vector<std::optional<signals2::scoped_connection>> connections(works.size());

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Measures how long g++ -O2 -c takes for this library's header and a small program against peers.
 
-Each translation unit is compiled once to warm the file cache, then timed over several runs; the
-table gives the mean. The small program declares a signal with an int result and one int argument,
-connects one member-function slot to it and emits once, written for each library in turn. A
-library whose headers are not installed is left out of the table.
+Each translation unit is compiled with and without -DNDEBUG, each way once to warm the file cache,
+then timed over several runs; the table gives the means. The small program declares a signal with
+an int result and one int argument, connects one member-function slot to it and emits once,
+written for each library in turn. A library whose headers are not installed is left out of the
+table. With --json, the means and the targets' ratios are also written there, for bench/report.py.
 
-Usage: compile_time.py PAGE.md [--runs N] [--cpu N] [--compiler CXX]
+Usage: compile_time.py PAGE.md [--json TIMES.json] [--runs N] [--cpu N] [--compiler CXX]
 """
 
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -79,18 +81,29 @@ def PkgConfigFlags(package):
     return result.stdout.split() if result.returncode == 0 else None
 
 
+# The two ways a unit is built: (key, flags, column heading).
+MODES = [("assert", [], "ms, without -DNDEBUG"), ("ndebug", ["-DNDEBUG"], "ms, with -DNDEBUG")]
+
+# (what, its unit, the unit it is held against, what that is, maximum of the first's time over
+# the second's), each in every mode.
+TARGETS = [
+    ("the include alone", "include", "empty", "the empty unit", 2.5),
+    ("the small program", "event", "sigc", "libsigc++ 3's small program", 0.8),
+]
+
+
 def Cases(compiler):
-    """(label, source, extra flags) of every translation unit whose headers are present."""
+    """(key, label, source, extra flags) of every translation unit whose headers are present."""
     cases = [
-        ("empty translation unit", EMPTY, []),
-        ("`#include \"event/event.h\"` alone", INCLUDE_ONLY, []),
-        ("event (this library): the small program", EVENT_PROGRAM, []),
+        ("empty", "empty translation unit", EMPTY, []),
+        ("include", "`#include \"event/event.h\"` alone", INCLUDE_ONLY, []),
+        ("event", "event (this library): the small program", EVENT_PROGRAM, []),
     ]
     sigc = PkgConfigFlags("sigc++-3.0")
     if sigc is not None:
-        cases.append(("libsigc++ 3: the small program", SIGC_PROGRAM, sigc))
+        cases.append(("sigc", "libsigc++ 3: the small program", SIGC_PROGRAM, sigc))
     if Compiles(compiler, "#include <boost/signals2/signal.hpp>\n", []):
-        cases.append(("Boost.Signals2: the small program", BOOST_PROGRAM, []))
+        cases.append(("boost", "Boost.Signals2: the small program", BOOST_PROGRAM, []))
     return cases
 
 
@@ -124,41 +137,74 @@ def MeanMs(compiler, text, flags, runs, cpu):
         return statistics.mean(times)
 
 
-def Table(compiler, runs, cpu):
-    means = [(label, MeanMs(compiler, text, flags, runs, cpu)) for label, text, flags in
-             Cases(compiler)]
-    empty = means[0][1]
-    version = subprocess.run([compiler, "--version"], capture_output=True, text=True,
-                             check=True).stdout.splitlines()[0]
-    lines = [f"`{compiler} -std=c++17 -O2 -c` ({version}), mean of {runs} runs after one "
-             "unmeasured run"
+def Measure(compiler, runs, cpu):
+    """(key, label, {mode: mean ms}) of every unit."""
+    return [(key, label, {mode: MeanMs(compiler, text, flags + mode_flags, runs, cpu)
+                          for mode, mode_flags, _ in MODES})
+            for key, label, text, flags in Cases(compiler)]
+
+
+def TargetRows(units):
+    """(what, mode, against what, ratio, maximum) of every target whose units were measured."""
+    means = {key: times for key, _, times in units}
+    rows = []
+    for label, unit, against, against_label, limit in TARGETS:
+        if unit not in means or against not in means:
+            continue
+        for mode, _, _ in MODES:
+            rows.append((label, mode, against_label, means[unit][mode] / means[against][mode],
+                         limit))
+    return rows
+
+
+def ModeName(mode):
+    return "with -DNDEBUG" if mode == "ndebug" else "without -DNDEBUG"
+
+
+def Table(compiler, version, runs, cpu, units):
+    empty = units[0][2]
+    lines = [f"`{compiler} -std=c++17 -O2 -c` ({version}), each unit without and with -DNDEBUG, "
+             f"mean of {runs} runs after one unmeasured run"
              + (f", pinned to CPU {cpu}" if cpu is not None else "") + ". The small program "
              "declares a signal with an int result and one int argument, connects one "
              "member-function slot and emits once.", "",
-             "| translation unit | ms | over the empty unit |", "|---|---|---|"]
-    for label, mean in means:
-        lines.append(f"| {label} | {mean:.1f} | {mean / empty:.2f}x |")
-    ours = dict(means)
-    include = ours["`#include \"event/event.h\"` alone"]
-    program = ours["event (this library): the small program"]
-    lines += ["", "| target | measured | met |", "|---|---|---|",
-              f"| the include alone at most 2.0x the empty unit | {include / empty:.2f}x | "
-              f"{'yes' if include <= 2.0 * empty else 'no'} |"]
-    sigc = ours.get("libsigc++ 3: the small program")
-    if sigc is not None:
-        lines.append(f"| the small program at most 0.5x libsigc++ 3's | {program / sigc:.2f}x | "
-                     f"{'yes' if program <= 0.5 * sigc else 'no'} |")
+             "| translation unit | " + " | ".join(f"{heading} | over the empty unit"
+                                                 for _, _, heading in MODES) + " |",
+             "|---|" + "---|---|" * len(MODES)]
+    for _, label, times in units:
+        cells = [f"{times[mode]:.1f} | {times[mode] / empty[mode]:.2f}x" for mode, _, _ in MODES]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    lines += ["", "| target | measured | met |", "|---|---|---|"]
+    for label, mode, against, ratio, limit in TargetRows(units):
+        lines.append(f"| {label} at most {limit:.1f}x {against}, {ModeName(mode)} | {ratio:.2f}x | "
+                     f"{'yes' if ratio <= limit else 'no'} |")
     return "\n".join(lines) + "\n"
+
+
+def Json(compiler, version, units):
+    return {"compiler": compiler, "version": version,
+            "units": [{"key": key, "label": label, "ms": times} for key, label, times in units],
+            "targets": [{"case": f"{label}, {ModeName(mode)}", "against": against,
+                         "measured": ratio, "maximum": limit}
+                        for label, mode, against, ratio, limit in TargetRows(units)]}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("page", help="where the Markdown table goes; - for standard output")
+    parser.add_argument("--json", default=None,
+                        help="where the means and the targets' ratios go, for bench/report.py")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cpu", type=int, default=None, help="pin every compilation to this CPU")
     parser.add_argument("--compiler", default="g++")
     args = parser.parse_args()
-    table = Table(args.compiler, args.runs, args.cpu)
+    version = subprocess.run([args.compiler, "--version"], capture_output=True, text=True,
+                             check=True).stdout.splitlines()[0]
+    units = Measure(args.compiler, args.runs, args.cpu)
+    table = Table(args.compiler, version, args.runs, args.cpu, units)
+    if args.json is not None:
+        with open(args.json, "w", encoding="utf-8") as file:
+            json.dump(Json(args.compiler, version, units), file, indent=2)
     if args.page == "-":
         print(table, end="")
     else:

@@ -1,4 +1,5 @@
-// This library: emission, churn, lifetime and connect scaling, and the cost of the gate's timeout.
+// This library: emission, churn, construction, lifetime and connect scaling, and the cost of the
+// gate's timeout.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,7 +26,8 @@ bool SumCombiner(int* running, int result) {
   return true;
 }
 
-// A signal linked to N slots, with the combiner it starts with unless told otherwise.
+// A signal linked to N slots kept side by side in one array, with the combiner it starts with
+// unless told otherwise.
 struct cWiredSignal {
   explicit cWiredSignal(std::size_t count) : Slots(new cCounterSlot[count]) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -45,6 +47,17 @@ void EmitDefault(benchmark::State& state) {
   Emit(wired.Signal, state);
 }
 BENCH_EMIT("event", EmitDefault);
+
+// The same slots made one by one with new, where the allocator puts them.
+void EmitApart(benchmark::State& state) {
+  const bench::cApart<cCounterSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  for (const auto& slot : slots.Objects()) {
+    signal.Connect(slot.get(), true);
+  }
+  Emit(signal, state);
+}
+BENCHMARK(EmitApart)->Name("EmitApart/event")->Apply(bench::EmitSizes);
 
 void EmitSum(benchmark::State& state) {
   cWiredSignal wired(static_cast<std::size_t>(state.range(0)));
@@ -85,6 +98,22 @@ void Lifetime(benchmark::State& state) {
   }
 }
 BENCH_LIFETIME("event", Lifetime);
+
+void ConstructSignal(benchmark::State& state) {
+  for (auto _ : state) {
+    tSignal signal("Signal");
+    benchmark::DoNotOptimize(&signal);
+  }
+}
+BENCH_CONSTRUCT("event_signal", ConstructSignal);
+
+void ConstructSlot(benchmark::State& state) {
+  for (auto _ : state) {
+    cCounterSlot slot;
+    benchmark::DoNotOptimize(&slot);
+  }
+}
+BENCH_CONSTRUCT("event_slot", ConstructSlot);
 
 void Scaling(benchmark::State& state) {
   tSignal signal("Signal");

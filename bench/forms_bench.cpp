@@ -41,6 +41,16 @@ void EmitMethod(benchmark::State& state) {
 }
 BENCHMARK(EmitMethod)->Name("EmitMethod/event")->Apply(bench::EmitSizes);
 
+void EmitMethodApart(benchmark::State& state) {
+  const bench::cApart<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
+  tSignal signal("Signal");
+  for (const auto& slot : slots.Objects()) {
+    signal.Connect(slot.get(), true);
+  }
+  bench::EmitLoop(state, [&signal](int value) { return signal.Invoke(value); });
+}
+BENCHMARK(EmitMethodApart)->Name("EmitMethodApart/event")->Apply(bench::EmitSizes);
+
 void EmitMethodSum(benchmark::State& state) {
   std::vector<cMethodSlot> slots(static_cast<std::size_t>(state.range(0)));
   tSignal signal("Signal");

@@ -1,5 +1,8 @@
-// The handler class of the raw floor, compiled apart from the loops that call it.
+// The handler class of the raw floor and the delegates' function, compiled apart from the loops
+// that call them.
 #include "raw_floor.h"
+
+#include <new>
 
 #include "bench.h"
 
@@ -13,6 +16,9 @@ class cHandler final : public iHandler {
  private:
   cWork mi_Work;
 };
+static_assert(sizeof(cHandler) <= kHandlerSize && alignof(cHandler) <= alignof(cHandlerStorage));
+
+int CallWork(void* object, int value) { return static_cast<cWork*>(object)->Add(value); }
 }  // namespace
 
 iHandler* NewHandlers(int count) { return new cHandler[static_cast<unsigned>(count)]; }
@@ -20,5 +26,10 @@ void DeleteHandlers(iHandler* handlers) { delete[] static_cast<cHandler*>(handle
 iHandler* HandlerAt(iHandler* handlers, int position) {
   return static_cast<cHandler*>(handlers) + position;
 }
+
+iHandler* ConstructHandler(cHandlerStorage& storage) { return new (storage.Bytes) cHandler; }
+void DestroyHandler(iHandler* handler) { static_cast<cHandler*>(handler)->~cHandler(); }
+
+cDelegate::tFunction WorkAdd() { return &CallWork; }
 
 }  // namespace bench

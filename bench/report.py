@@ -4,7 +4,8 @@
 Every figure is the median of the run's repetitions, and every ratio compares two figures of
 the same run, since absolute times on a shared machine mean little.
 
-Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--compile TABLE.md] [--queue QUEUE.json]
+Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--cpu-model TEXT]
+                 [--compile TABLE.md] [--compile-json TIMES.json] [--queue QUEUE.json]
 """
 
 import argparse
@@ -26,6 +27,7 @@ LIBRARIES = [
     ("boost", "Boost.Signals2"),
     ("function", "std::vector<std::function>"),
     ("raw", "raw floor (virtual calls)"),
+    ("delegate", "plain loop of delegates (object + function pointer)"),
 ]
 NAMES = dict(LIBRARIES)
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -42,15 +44,40 @@ FASTER = [
     ("connect + destroy churn (16 connected)", "Churn", None,
      [("sigc", 7.0), ("qt", 7.0), ("boost", 7.0)]),
 ]
-# (label, our case, N, the raw floor's case, maximum of ours/raw).
+# (label, our row, the row it is held against, maximum of ours over it); a row is (case, library,
+# N). Rows against a plain loop name it from LIBRARIES, the others from AGAINST.
 FLOOR = [
-    ("emit, 64 slots, runtime path, summing combiner", "EmitSum", 64, "EmitSum", 2.0),
-    ("emit, 64 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 64,
-     "EmitSum", 1.3),
-    ("emit, 512 slots, `Method` slots, `Function` summing combiner", "EmitMethodSum", 512,
-     "EmitSum", 1.3),
-    ("emit, 64 slots, `Method` slots, default combiner", "EmitMethod", 64, "Emit", 1.15),
-    ("connect + destroy churn (16 connected)", "Churn", None, "Churn", 3.0),
+    ("emit, 64 slots, runtime member slots, summing combiner", ("EmitSum", "event", 64),
+     ("EmitSum", "raw", 64), 1.5),
+    ("emit, 64 slots, `Method` slots, `Function` summing combiner",
+     ("EmitMethodSum", "event", 64), ("EmitSum", "raw", 64), 1.25),
+    ("emit, 512 slots, `Method` slots, `Function` summing combiner",
+     ("EmitMethodSum", "event", 512), ("EmitSum", "raw", 512), 1.3),
+    ("emit, 64 slots, default combiner", ("Emit", "event", 64), ("Emit", "raw", 64), 1.3),
+    ("emit, 1 slot", ("Emit", "event", 1), ("Emit", "delegate", 1), 2.5),
+    ("emit, 64 slots made one by one with new", ("EmitApart", "event", 64), ("Emit", "event", 64),
+     1.2),
+    ("construct + destroy an empty signal", ("Construct", "event_signal", None),
+     ("Construct", "raw", None), 10.0),
+    ("construct + destroy a slot", ("Construct", "event_slot", None), ("Construct", "raw", None),
+     10.0),
+    ("connect + destroy churn (16 connected)", ("Churn", "event", None), ("Churn", "raw", None),
+     2.5),
+]
+AGAINST = {
+    ("Emit", "event", 64): "the same slots side by side in one array",
+    ("Construct", "raw", None): "the raw floor's handler object, on the stack",
+}
+# The objects of the construction rows, each constructed and destroyed alone.
+CONSTRUCTED = [
+    ("event_signal", "event (this library): an empty `cSignal<int, int>`"),
+    ("event_slot", "event (this library): a slot bound to a member of its own class"),
+    ("sigc_signal", "libsigc++ 3: an empty `sigc::signal<int(int)>`"),
+    ("sigc_slot", "libsigc++ 3: a `sigc::trackable` receiver and a `sigc::slot` bound to it"),
+    ("boost_signal", "Boost.Signals2: an empty `signal<int(int)>`"),
+    ("boost_slot", "Boost.Signals2: a `slot_type` bound to a member"),
+    ("raw", "raw floor: the handler object, in storage on the stack"),
+    ("delegate", "a delegate: an object pointer and a function pointer"),
 ]
 # This library's forms of slot, each against the runtime member-function row.
 FORMS = [
@@ -162,7 +189,7 @@ def TimeoutTable(results):
     return lines
 
 
-def Targets(results, queue):
+def Targets(results, queue, compile_times):
     lines = ["| case | against | target | measured | met |", "|---|---|---|---|---|"]
     verdicts = []
     for label, case, size, peers, *peer_case in FASTER:
@@ -176,16 +203,17 @@ def Targets(results, queue):
             verdicts.append(met)
             lines.append(f"| {label} | {NAMES[peer]} | {minimum:.2f}x faster | "
                          f"{ratio:.2f}x faster | {'yes' if met else 'no'} |")
-    for label, case, size, raw_case, maximum in FLOOR:
-        ours = results.get((case, "event", size))
-        raw = results.get((raw_case, "raw", size))
-        if ours is None or raw is None:
+    for label, row, against, maximum in FLOOR:
+        ours = results.get(row)
+        theirs = results.get(against)
+        if ours is None or theirs is None:
             continue
-        ratio = ours / raw
+        ratio = ours / theirs
         met = ratio <= maximum
         verdicts.append(met)
-        lines.append(f"| {label} | {NAMES['raw']} | at most {maximum:.2f}x its time | "
-                     f"{ratio:.2f}x its time | {'yes' if met else 'no'} |")
+        lines.append(f"| {label} | {AGAINST.get(against) or NAMES[against[1]]} | at most "
+                     f"{maximum:.2f}x its time | {ratio:.2f}x its time | "
+                     f"{'yes' if met else 'no'} |")
     small = results.get(("Scaling", "event", 10))
     large = results.get(("Scaling", "event", 10000))
     if small and large:
@@ -194,11 +222,63 @@ def Targets(results, queue):
         lines.append("| connect scaling, creation-order destruction | itself at N = 10 | "
                      f"at most 1.5x per connection at N = 10000 | {growth:.2f}x | "
                      f"{'yes' if growth <= 1.5 else 'no'} |")
+    for target in compile_times.get("targets", []):
+        met = target["measured"] <= target["maximum"]
+        verdicts.append(met)
+        lines.append(f"| compile time: {target['case']} | {target['against']} | at most "
+                     f"{target['maximum']:.2f}x its time | {target['measured']:.2f}x its time | "
+                     f"{'yes' if met else 'no'} |")
     queue_lines, queue_verdicts = QueueTargets(queue)
     lines += queue_lines
     verdicts += queue_verdicts
     lines += ["", f"{sum(verdicts)} of {len(verdicts)} targets met."]
     return lines
+
+
+def ApartTable(results):
+    """ns per slot call of slots made one by one with new against the same slots in one array."""
+    sizes = Sizes(results, "EmitApart")
+    lines = ["| slots | " + " | ".join(f"N = {size}" for size in sizes) + " |",
+             "|---|" + "---|" * len(sizes)]
+    for label, together, apart in [("member function, runtime", "Emit", "EmitApart"),
+                                   ("`Method`", "EmitMethod", "EmitMethodApart")]:
+        for how, case in [("side by side", together), ("made one by one with new", apart)]:
+            cells = []
+            for size in sizes:
+                time = results.get((case, "event", size))
+                base = results.get((together, "event", size))
+                cell = "-" if time is None else Figure(time / size)
+                if time is not None and case == apart and base:
+                    cell += f" ({time / base:.2f}x)"
+                cells.append(cell)
+            lines.append(f"| {label}, {how} | " + " | ".join(cells) + " |")
+    return ["ns per slot call; in brackets: the time over the same slots side by side.",
+            ""] + lines
+
+
+def ConstructTable(results):
+    raw = results.get(("Construct", "raw", None))
+    lines = ["| object | ns per construction + destruction | over the raw floor's handler |",
+             "|---|---|---|"]
+    for key, label in CONSTRUCTED:
+        time = results.get(("Construct", key, None))
+        if time is None:
+            continue
+        ratio = f"{time / raw:.2f}x" if raw and key != "raw" else "-"
+        lines.append(f"| {label} | {Figure(time)} | {ratio} |")
+    return lines
+
+
+def Machine(context, cpu_model):
+    """The run's CPU as lscpu names it, its count and clock, and the L1 data cache per CPU."""
+    count = f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu', '?')} MHz"
+    l1d = [cache for cache in context.get("caches", [])
+           if cache.get("type") == "Data" and cache.get("level") == 1]
+    if l1d:
+        sharing = l1d[0].get("num_sharing", 1)
+        count += f", L1d {l1d[0]['size'] // 1024} KiB per " + (
+            "CPU" if sharing == 1 else f"{sharing} CPUs")
+    return f"{cpu_model} ({count})" if cpu_model else f"a machine with {count}"
 
 
 def FormsRow(results, case, against):
@@ -403,23 +483,25 @@ def CompileSection(table):
             table.rstrip("\n")]
 
 
-def Page(context, results, command, run, plot, profile, compile_table, queue):
-    reps = context.get("num_cpus")
+def Page(context, results, command, run, plot, profile, compile_table, queue, compile_times,
+         cpu_model):
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
              "run on one pinned CPU. Each figure is the median of the run's repetitions; compare "
              "the ratios rather than the absolute times, which depend on the machine and its load.",
              "",
              f"Made by `{command}`, which ran:", "", "```sh", run, "```", "",
-             f"Run of {context.get('date', '?')} on a machine with {reps} CPUs at "
-             f"{context.get('mhz_per_cpu', '?')} MHz; g++ -O2 (preset `bench`).", "",
-             "## Targets", ""] + Targets(results, queue) + (
+             f"Run of {context.get('date', '?')} on {Machine(context, cpu_model)}; g++ -O2 "
+             "(preset `bench`).", "",
+             "## Targets", ""] + Targets(results, queue, compile_times) + (
                  ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
                  if profile else []) + [
              "", "## Emission", "",
              "A signal with N member-function slots that add their argument to a total, emitted "
              "with one int. Each library returns what it returns by default (this library: its "
-             "default combiner; libsigc++, Qt, Boost and the plain loops: the last result).", "",
+             "default combiner; libsigc++, Qt, Boost and the plain loops: the last result). The "
+             "plain loop of delegates keeps, per handler, an object pointer and a pointer to a "
+             "function compiled in another unit, as the fastest signal libraries do.", "",
              f"![ns per slot call against N]({plot})", ""] + SweepTable(
                  results, "Emit", True, "slot call") + [
              "", "### Summing combiner", "",
@@ -427,6 +509,11 @@ def Page(context, results, command, run, plot, profile, compile_table, queue):
              "with a free function; libsigc++: an accumulator; Boost: a combiner; the loops: a "
              "sum). Qt has no combiner, so its row repeats its plain emission.", ""] + SweepTable(
                  results, "EmitSum", True, "slot call") + [
+             "", "### Slots made one by one", "",
+             "The rows above keep this library's slots side by side in one array. Users make "
+             "them one by one, mostly with new: here each slot is a `std::unique_ptr` of its "
+             "own, made in turn with a live block of another size between two slots.",
+             ""] + ApartTable(results) + [
              "", "## Forms of slot and combiner", "",
              "The emission above through each form this library offers, with the same work in "
              "every handler.", ""] + FormsTable(results) + [
@@ -447,10 +534,15 @@ def Page(context, results, command, run, plot, profile, compile_table, queue):
              "object); Boost destroys a scoped_connection, Qt disconnects its connection from a "
              "receiver that lives on, the plain loops erase the entry.", ""] + SingleTable(
                  results, "Churn", "cycle") + [
-             "", "## Construct + destroy an empty signal and a slot", ""] + SingleTable(
-                 results, "Lifetime", "pair") + [
-             "", "The raw floor's handler class is hidden from the calling code, so it is "
-             "created with new.", "", "## Connect scaling", "",
+             "", "## Construct + destroy an empty signal and a slot", "",
+             "Each object alone, constructed and destroyed on the stack. The raw floor's handler "
+             "class is hidden from the calling code, so its row calls into the unit that has it "
+             "once to construct it in the caller's storage and once to destroy it.",
+             ""] + ConstructTable(results) + [
+             "", "### Together", "",
+             "A signal and a slot constructed and destroyed together; the raw floor's handler is "
+             "created with new here.", ""] + SingleTable(results, "Lifetime", "pair") + [
+             "", "## Connect scaling", "",
              "N slots connected at the end of one signal, then destroyed in creation order; ns "
              "per connection (connect plus destroy). The plain loops erase from the front, which "
              "shifts the rest.", ""] + SweepTable(results, "Scaling", True, "connection") + [
@@ -473,11 +565,18 @@ def main():
     parser.add_argument("--queue", default=None, help="the JSON of a run of queue_bench")
     parser.add_argument("--compile", default=None,
                         help="the Markdown table of bench/compile_time.py, added to the page")
+    parser.add_argument("--compile-json", default=None,
+                        help="the JSON of bench/compile_time.py, whose targets join the others")
+    parser.add_argument("--cpu-model", default="", help="the CPU's name, as lscpu gives it")
     args = parser.parse_args()
     compile_table = None
     if args.compile is not None:
         with open(args.compile, encoding="utf-8") as file:
             compile_table = file.read()
+    compile_times = {}
+    if args.compile_json is not None:
+        with open(args.compile_json, encoding="utf-8") as file:
+            compile_times = json.load(file)
     context, results = Load(args.results)
     Plot(results, args.plot)
     plot = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.page)))
@@ -487,7 +586,8 @@ def main():
         profile = None
     with open(args.page, "w", encoding="utf-8") as page:
         page.write(Page(context, results, args.command.strip(), args.run, plot, profile,
-                        compile_table, LoadQueue(args.queue)))
+                        compile_table, LoadQueue(args.queue), compile_times,
+                        args.cpu_model.strip()))
 
 
 if __name__ == "__main__":

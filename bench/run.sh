@@ -16,6 +16,7 @@ repetitions=${BENCH_REPETITIONS:-9}
 min_time=${BENCH_MIN_TIME:-0.1}
 json=build/bench/results.json
 compile_table=build/bench/compile_time.md
+compile_json=build/bench/compile_time.json
 queue_json=build/bench/queue.json
 queue_cpus=${BENCH_QUEUE_CPUS:-$((cpu > 6 ? cpu - 6 : 0))-$((cpu > 0 ? cpu - 1 : 0))}
 
@@ -30,8 +31,10 @@ command=(taskset -c "$cpu" build/bench/bench/event_bench
 taskset -c "$queue_cpus" build/bench/bench/queue_bench --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$queue_json" --benchmark_out_format=json
-"${PYTHON:-/usr/bin/python3}" bench/compile_time.py "$compile_table" --cpu "$cpu"
+"${PYTHON:-/usr/bin/python3}" bench/compile_time.py "$compile_table" --json "$compile_json" \
+  --cpu "$cpu"
 # Debian's python3 has python3-matplotlib; a python3 earlier on PATH may not.
 "${PYTHON:-/usr/bin/python3}" bench/report.py "$json" docs/benchmarks.md docs/benchmarks.png \
   --command "./bench/run.sh $*" --run "${command[*]}" --compile "$compile_table" \
-  --queue "$queue_json"
+  --compile-json "$compile_json" --queue "$queue_json" \
+  --cpu-model "$(lscpu | sed -n 's/^Model name: *//p')"

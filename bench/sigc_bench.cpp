@@ -69,6 +69,25 @@ void Lifetime(benchmark::State& state) {
 }
 BENCH_LIFETIME("sigc", Lifetime);
 
+void ConstructSignal(benchmark::State& state) {
+  for (auto _ : state) {
+    tSignal signal;
+    benchmark::DoNotOptimize(&signal);
+  }
+}
+BENCH_CONSTRUCT("sigc_signal", ConstructSignal);
+
+// The receiver and a slot bound to it, which is what one of this library's slots stands for.
+void ConstructSlot(benchmark::State& state) {
+  for (auto _ : state) {
+    cTrackedWork work;
+    sigc::slot<int(int)> slot = sigc::mem_fun(work, &cTrackedWork::Add);
+    benchmark::DoNotOptimize(&work);
+    benchmark::DoNotOptimize(&slot);
+  }
+}
+BENCH_CONSTRUCT("sigc_slot", ConstructSlot);
+
 void Scaling(benchmark::State& state) {
   std::vector<std::optional<cTrackedWork>> works(static_cast<std::size_t>(state.range(0)));
   tSignal signal;

@@ -1,10 +1,10 @@
-// The plain containers: a vector of std::function and the raw floor of virtual calls.
+// The plain containers: a vector of std::function, the raw floor of virtual calls and a vector of
+// delegates.
 //
-// Neither has a signal of its own, so the loop that calls the handlers is the emission, a
+// None has a signal of its own, so the loop that calls the handlers is the emission, a
 // push_back is a connection, and erasing the entry is the slot's destruction.
 #include <algorithm>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 #include "bench.h"
@@ -14,6 +14,7 @@ namespace {
 
 using tFunctions = std::vector<std::function<int(int)>>;
 using tPointers = std::vector<bench::iHandler*>;
+using tDelegates = std::vector<bench::cDelegate>;
 
 void Wire(tFunctions& functions, bench::cWork* works, int count) {
   for (int i = 0; i < count; ++i) {
@@ -27,16 +28,23 @@ void Wire(tPointers& pointers, bench::iHandler* handlers, int count) {
   }
 }
 
+void Wire(tDelegates& delegates, bench::cWork* works, int count) {
+  const bench::cDelegate::tFunction add = bench::WorkAdd();
+  for (int i = 0; i < count; ++i) {
+    delegates.emplace_back(works + i, add);
+  }
+}
+
+int Call(const std::function<int(int)>& function, int value) { return function(value); }
+int Call(bench::iHandler* handler, int value) { return handler->Call(value); }
+int Call(const bench::cDelegate& delegate, int value) { return delegate.Call(value); }
+
 // The last result, as the libraries without a combiner return it.
 template <class TList>
 int CallLast(const TList& list, int value) {
   int last = 0;
   for (const auto& handler : list) {
-    if constexpr (std::is_pointer_v<typename TList::value_type>) {
-      last = handler->Call(value);
-    } else {
-      last = handler(value);
-    }
+    last = Call(handler, value);
   }
   return last;
 }
@@ -45,11 +53,7 @@ template <class TList>
 int CallSum(const TList& list, int value) {
   int sum = 0;
   for (const auto& handler : list) {
-    if constexpr (std::is_pointer_v<typename TList::value_type>) {
-      sum = bench::Sum(sum, handler->Call(value));
-    } else {
-      sum = bench::Sum(sum, handler(value));
-    }
+    sum = bench::Sum(sum, Call(handler, value));
   }
   return sum;
 }
@@ -81,6 +85,18 @@ void EmitRaw(benchmark::State& state) {
 }
 BENCH_EMIT("raw", EmitRaw<&CallLast<tPointers>>);
 BENCH_EMIT_SUM("raw", EmitRaw<&CallSum<tPointers>>);
+
+// The delegates lie side by side in their vector, their objects side by side in one array.
+template <int (*call)(const tDelegates&, int)>
+void EmitDelegates(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  std::vector<bench::cWork> works(static_cast<std::size_t>(count));
+  tDelegates delegates;
+  Wire(delegates, works.data(), count);
+  Emit<tDelegates, call>(state, delegates);
+}
+BENCH_EMIT("delegate", EmitDelegates<&CallLast<tDelegates>>);
+BENCH_EMIT_SUM("delegate", EmitDelegates<&CallSum<tDelegates>>);
 
 void ChurnFunctions(benchmark::State& state) {
   std::vector<bench::cWork> works(bench::kChurnBase + 1);
@@ -127,6 +143,29 @@ void LifetimeRaw(benchmark::State& state) {
   }
 }
 BENCH_LIFETIME("raw", LifetimeRaw);
+
+// The handler alone, in storage on the stack as the signal and the slot of the other
+// construction rows are; its class is out of sight, so this includes a call into its unit to
+// construct it and one to destroy it.
+void ConstructRaw(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::cHandlerStorage storage;
+    bench::iHandler* handler = bench::ConstructHandler(storage);
+    benchmark::DoNotOptimize(handler);
+    bench::DestroyHandler(handler);
+  }
+}
+BENCH_CONSTRUCT("raw", ConstructRaw);
+
+void ConstructDelegate(benchmark::State& state) {
+  bench::cWork work;
+  const bench::cDelegate::tFunction add = bench::WorkAdd();
+  for (auto _ : state) {
+    bench::cDelegate delegate(&work, add);
+    benchmark::DoNotOptimize(&delegate);
+  }
+}
+BENCH_CONSTRUCT("delegate", ConstructDelegate);
 
 // Slots leave in creation order, so each one is erased from the front.
 void ScalingFunctions(benchmark::State& state) {
