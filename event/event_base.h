@@ -220,7 +220,7 @@ class cEventBase {
       mp_Frame->Events |= kDestroyed;
     }
     if (Peers.Size() > 0) {
-      UnlinkAll(false);
+      LeavePeers();
     }
   }
 
@@ -311,10 +311,19 @@ class cEventBase {
     cCallFrame& mi_Frame;
   };
 
+  // Takes this endpoint out of every peer's list, on destruction; its own list goes with it.
+  EVENT_NOINLINE void LeavePeers() {
+    CheckThread();
+    for (std::size_t i = 0; i < Peers.Size(); ++i) {
+      Peers[i]->CheckThread();
+      Peers[i]->RemovePeer(this);
+    }
+    Peers.Clear();
+  }
+
   // Unlinks every peer, from both sides; with @p withdraw, a peer's running emission also hears
-  // that this endpoint's call leaves no result to combine. Out of line: every destructor of a
-  // linked endpoint runs it, and its loop would otherwise be compiled into each.
-  EVENT_COLD void UnlinkAll(bool withdraw) {
+  // that this endpoint's call leaves no result to combine.
+  EVENT_NOINLINE void UnlinkAll(bool withdraw) {
     if (Peers.Size() > 0) {
       CheckThread();
     }

@@ -121,7 +121,7 @@ class cPeerList {
   // room at both ends: the same buffer when it is at most half full, else one twice as large.
   // Either way each end gains room for a number of insertions proportional to the size, which
   // keeps insertion amortised constant.
-  EVENT_COLD bool Relocate(bool atEnd) {
+  EVENT_NOINLINE bool Relocate(bool atEnd) {
     const bool isInline = mp_Data == mi_Inline;
     if (isInline && mi_Size < kInlineCapacity) {
       Move(mp_Data, atEnd ? 0 : kInlineCapacity - mi_Size);

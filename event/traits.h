@@ -9,15 +9,19 @@
 
 // The call gate and a slot's call are small but sit below several template layers; compilers
 // that give up inlining them there leave a call per slot in every emission.
-// What only a misuse runs stays out of line, so that checking costs the callers no code.
+// What only a misuse runs stays out of line, so that checking costs the callers no code, and so
+// do the loops that every unit would otherwise compile into each of its endpoints' destructors.
 #if defined(__GNUC__) || defined(__clang__)
 #define EVENT_INLINE inline __attribute__((always_inline))
+#define EVENT_NOINLINE __attribute__((noinline))
 #define EVENT_COLD __attribute__((noinline, cold))
 #elif defined(_MSC_VER)
 #define EVENT_INLINE __forceinline
+#define EVENT_NOINLINE __declspec(noinline)
 #define EVENT_COLD __declspec(noinline)
 #else
 #define EVENT_INLINE inline
+#define EVENT_NOINLINE
 #define EVENT_COLD
 #endif
 
