@@ -288,10 +288,11 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
 
   // Takes the events that a call left, and reads the cursor again when the walk goes on here.
-  eNext Settle(tFrame& frame, const tBase* called, cCursor& at) const {
+  // Static: the call may have destroyed the signal, which nothing may then call a member of.
+  static eNext Settle(const cSignal& signal, tFrame& frame, const tBase* called, cCursor& at) {
     const eNext next = Next(frame, called);
     if (next != kStop && next < kResume) {
-      at = Cursor(frame);
+      at = signal.Cursor(frame);
     }
     return next;
   }
@@ -305,7 +306,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       frame.Next = ++at.Place;
       Call<P...>(peer, args...);
       if (frame.Events != 0) {
-        const eNext next = Settle(frame, nullptr, at);
+        const eNext next = Settle(*this, frame, nullptr, at);
         if (next == kStop) {
           return;
         }
@@ -327,7 +328,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       frame.Next = ++at.Place;
       R peerResult = Call<P...>(*peer, args...);
       if (frame.Events != 0) {
-        const eNext next = Settle(frame, peer, at);
+        const eNext next = Settle(*this, frame, peer, at);
         if (next == kStop) {
           return result;
         }
@@ -341,7 +342,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       // SetCombiner may run in a slot, so the combiner is looked up after every slot.
       const bool goOn = combine(result, peerResult);
-      const eNext after = frame.Events != 0 ? Settle(frame, nullptr, at) : kCombine;
+      const eNext after = frame.Events != 0 ? Settle(*this, frame, nullptr, at) : kCombine;
       if (after == kStop || !goOn) {
         return result;
       }

@@ -314,12 +314,25 @@ TEST_F(Signal, AThrowingCombinerPassesThroughAndTheSignalWorksAfterwards) {
 
 // The signal lives on the heap, so that the address sanitizer sees anything that touches it
 // after a handler destroyed it.
+template <class TSignal>
+struct cSlotOf;
+template <class R, class... A>
+struct cSlotOf<event::cSignal<R, A...>> {
+  using tType = event::cSlot<R, A...>;
+};
+
+// Every case runs twice: emitted with the family's own argument, through the fast walks, and
+// emitted with one argument of a five-argument family, through the walk that every other count
+// of arguments shares.
+template <class TSignal>
 class ChangingList : public ::testing::Test {
  protected:
-  ChangingList() : Box(std::make_unique<test::cBox<tSignal>>("Signal")), Signal(&Box->Value) {
+  using tRecordingSlot = test::cRecordingSlotOf<typename cSlotOf<TSignal>::tType>;
+
+  ChangingList() : Box(std::make_unique<test::cBox<TSignal>>("Signal")), Signal(&Box->Value) {
     gCombinerLog = &Log;
     for (const char* name : {"A", "B", "C", "D"}) {
-      Slots.push_back(std::make_unique<cRecordingSlot>(name, Log, 1));
+      Slots.push_back(std::make_unique<tRecordingSlot>(name, Log, 1));
       Signal->Connect(&Slots.back()->Slot, true);
     }
   }
@@ -328,101 +341,103 @@ class ChangingList : public ::testing::Test {
   cRecorder& RecorderOf(std::size_t i) { return Slots[i]->Recorder; }
 
   std::vector<std::string> Log;
-  std::unique_ptr<test::cBox<tSignal>> Box;
-  tSignal* Signal = nullptr;
-  std::vector<std::unique_ptr<cRecordingSlot>> Slots;
+  std::unique_ptr<test::cBox<TSignal>> Box;
+  TSignal* Signal = nullptr;
+  std::vector<std::unique_ptr<tRecordingSlot>> Slots;
 };
+using tChangingFamilies = ::testing::Types<event::cSignal<int, int>, tSignal>;
+TYPED_TEST_SUITE(ChangingList, tChangingFamilies);
 
-TEST_F(ChangingList, ASlotDestroyedAheadIsNotCalled) {
-  RecorderOf(1).Action = [&] { Slots[2].reset(); };
-  Signal->Invoke(1);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "D(1)"}));
+TYPED_TEST(ChangingList, ASlotDestroyedAheadIsNotCalled) {
+  this->RecorderOf(1).Action = [&] { this->Slots[2].reset(); };
+  this->Signal->Invoke(1);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)", "D(1)"}));
 }
 
-TEST_F(ChangingList, SlotsDestroyedBehindDoNotMakeOthersRunTwiceOrBeSkipped) {
-  RecorderOf(2).Action = [&] {
-    Slots[0].reset();
-    Slots[1].reset();
+TYPED_TEST(ChangingList, SlotsDestroyedBehindDoNotMakeOthersRunTwiceOrBeSkipped) {
+  this->RecorderOf(2).Action = [&] {
+    this->Slots[0].reset();
+    this->Slots[1].reset();
   };
-  Signal->Invoke(1);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
-  EXPECT_EQ(PeerNames(*Signal), (tNames{"C", "D"}));
+  this->Signal->Invoke(1);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*this->Signal), (tNames{"C", "D"}));
 }
 
-TEST_F(ChangingList, ASlotThatDestroysItselfLetsTheEmissionGoOn) {
-  RecorderOf(1).Action = [&] { Slots[1].reset(); };
-  Signal->Invoke(1);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
-  EXPECT_EQ(PeerNames(*Signal), (tNames{"A", "C", "D"}));
+TYPED_TEST(ChangingList, ASlotThatDestroysItselfLetsTheEmissionGoOn) {
+  this->RecorderOf(1).Action = [&] { this->Slots[1].reset(); };
+  this->Signal->Invoke(1);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*this->Signal), (tNames{"A", "C", "D"}));
 }
 
-TEST_F(ChangingList, SlotsConnectedDuringTheEmissionWaitForTheNextOne) {
-  cRecordingSlot front("Front", Log, 1);
-  cRecordingSlot back("Back", Log, 1);
-  RecorderOf(1).Action = [&] {
-    Signal->Connect(&front.Slot, false);
-    Signal->Connect(&back.Slot, true);
+TYPED_TEST(ChangingList, SlotsConnectedDuringTheEmissionWaitForTheNextOne) {
+  typename TestFixture::tRecordingSlot front("Front", this->Log, 1);
+  typename TestFixture::tRecordingSlot back("Back", this->Log, 1);
+  this->RecorderOf(1).Action = [&] {
+    this->Signal->Connect(&front.Slot, false);
+    this->Signal->Connect(&back.Slot, true);
   };
-  Signal->Invoke(1);
-  RecorderOf(1).Action = nullptr;
-  Signal->Invoke(2);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)", "Front(2)", "A(2)", "B(2)", "C(2)", "D(2)",
-                         "Back(2)"}));
+  this->Signal->Invoke(1);
+  this->RecorderOf(1).Action = nullptr;
+  this->Signal->Invoke(2);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)", "Front(2)", "A(2)", "B(2)", "C(2)",
+                               "D(2)", "Back(2)"}));
 }
 
 // E sits beyond the walk's end, so erasing it must leave the end where it is.
-TEST_F(ChangingList, ASlotConnectedAtTheEndAndDestroyedInTheSameEmissionDisturbsNothing) {
-  auto e = std::make_unique<cRecordingSlot>("E", Log, 1);
-  RecorderOf(0).Action = [&] { Signal->Connect(&e->Slot, true); };
-  RecorderOf(1).Action = [&] { e.reset(); };
-  Signal->Invoke(1);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
-  EXPECT_EQ(PeerNames(*Signal), (tNames{"A", "B", "C", "D"}));
+TYPED_TEST(ChangingList, ASlotConnectedAtTheEndAndDestroyedInTheSameEmissionDisturbsNothing) {
+  auto e = std::make_unique<typename TestFixture::tRecordingSlot>("E", this->Log, 1);
+  this->RecorderOf(0).Action = [&] { this->Signal->Connect(&e->Slot, true); };
+  this->RecorderOf(1).Action = [&] { e.reset(); };
+  this->Signal->Invoke(1);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)", "C(1)", "D(1)"}));
+  EXPECT_EQ(PeerNames(*this->Signal), (tNames{"A", "B", "C", "D"}));
 }
 
-TEST_F(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
-  Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
-  RecorderOf(1).Action = [&] { Box.reset(); };
-  EXPECT_EQ(Signal->Invoke(1), 101);
-  EXPECT_EQ(Log, (tNames{"A(1)", "+1", "B(1)"}));
-  for (const auto& slot : Slots) {
+TYPED_TEST(ChangingList, ASignalDestroyedByItsSlotEndsTheEmission) {
+  this->Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(&Sum), 100);
+  this->RecorderOf(1).Action = [&] { this->Box.reset(); };
+  EXPECT_EQ(this->Signal->Invoke(1), 101);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "+1", "B(1)"}));
+  for (const auto& slot : this->Slots) {
     EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
     EXPECT_FALSE(slot->Slot.IsBusy());
   }
 }
 
 // Nothing touches the destroyed signal while the exception leaves: the sanitizers see to it.
-TEST_F(ChangingList, ASignalDestroyedByAHandlerThatThenThrowsLetsTheExceptionOut) {
-  RecorderOf(1).Action = [&] {
-    Box.reset();
+TYPED_TEST(ChangingList, ASignalDestroyedByAHandlerThatThenThrowsLetsTheExceptionOut) {
+  this->RecorderOf(1).Action = [&] {
+    this->Box.reset();
     throw std::runtime_error("handler failed");
   };
-  EXPECT_THROW(Signal->Invoke(1), std::runtime_error);
-  EXPECT_EQ(Log, (tNames{"A(1)", "B(1)"}));
-  for (const auto& slot : Slots) {
+  EXPECT_THROW(this->Signal->Invoke(1), std::runtime_error);
+  EXPECT_EQ(this->Log, (tNames{"A(1)", "B(1)"}));
+  for (const auto& slot : this->Slots) {
     EXPECT_EQ(slot->Slot.GetPeerCount(), 0U);
     EXPECT_FALSE(slot->Slot.IsBusy());
   }
 }
 
-TEST_F(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
-  static std::unique_ptr<test::cBox<tSignal>>* target = nullptr;
-  target = &Box;
-  Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* running, int) {
-                        *running = 5;
-                        target->reset();
-                        return true;
-                      }),
-                      0);
-  EXPECT_EQ(Signal->Invoke(1), 5);
-  EXPECT_EQ(Log, tNames{"A(1)"});
+TYPED_TEST(ChangingList, ASignalDestroyedByItsCombinerEndsTheEmission) {
+  static std::unique_ptr<test::cBox<TypeParam>>* target = nullptr;
+  target = &this->Box;
+  this->Signal->SetCombiner(event::cFreeFunctor<bool, int*, int>(+[](int* running, int) {
+                              *running = 5;
+                              target->reset();
+                              return true;
+                            }),
+                            0);
+  EXPECT_EQ(this->Signal->Invoke(1), 5);
+  EXPECT_EQ(this->Log, tNames{"A(1)"});
 }
 
 // Unlinking during an emission follows the rules of destruction: a slot unlinked before its
 // turn is not called, one unlinked in its own call has been called and its result counts, no
 // slot runs twice or is skipped, and one linked again meanwhile waits for the next emission.
 // Each slot returns its own bit, so the sum tells which results were combined.
-TEST_F(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
+TYPED_TEST(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
   struct cCase {
     const char* Name;
     std::function<void()> Action;  // run by B's handler
@@ -432,33 +447,37 @@ TEST_F(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
   };
   const std::vector<cCase> cases = {
       {"SignalDisconnectsTheNext",
-       [this] { Signal->Disconnect(&Slots[2]->Slot); },
+       [this] { this->Signal->Disconnect(&this->Slots[2]->Slot); },
        {"A(1)", "B(1)", "D(1)"},
        1 + 2 + 8,
        {"A", "B", "D"}},
       {"TheNextDisconnectsItself",
-       [this] { Slots[2]->Slot.Disconnect(Signal); },
+       [this] { this->Slots[2]->Slot.Disconnect(this->Signal); },
        {"A(1)", "B(1)", "D(1)"},
        1 + 2 + 8,
        {"A", "B", "D"}},
       {"ItDisconnectsItself",
-       [this] { Signal->Disconnect(&Slots[1]->Slot); },
+       [this] { this->Signal->Disconnect(&this->Slots[1]->Slot); },
        {"A(1)", "B(1)", "C(1)", "D(1)"},
        15,
        {"A", "C", "D"}},
       {"SlotsBehindDisconnect",
        [this] {
-         Slots[0]->Slot.Disconnect(Signal);
-         Slots[1]->Slot.DisconnectAll();
+         this->Slots[0]->Slot.Disconnect(this->Signal);
+         this->Slots[1]->Slot.DisconnectAll();
        },
        {"A(1)", "B(1)", "C(1)", "D(1)"},
        15,
        {"C", "D"}},
-      {"TheSignalDisconnectsAll", [this] { Signal->DisconnectAll(); }, {"A(1)", "B(1)"}, 1 + 2, {}},
+      {"TheSignalDisconnectsAll",
+       [this] { this->Signal->DisconnectAll(); },
+       {"A(1)", "B(1)"},
+       1 + 2,
+       {}},
       {"TheNextIsLinkedAgainAtTheEnd",
        [this] {
-         Signal->Disconnect(&Slots[2]->Slot);
-         Signal->Connect(&Slots[2]->Slot, true);
+         this->Signal->Disconnect(&this->Slots[2]->Slot);
+         this->Signal->Connect(&this->Slots[2]->Slot, true);
        },
        {"A(1)", "B(1)", "D(1)"},
        1 + 2 + 8,
@@ -466,18 +485,18 @@ TEST_F(ChangingList, UnlinkingDuringAnEmissionFollowsTheRulesOfDestruction) {
   };
   for (const cCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Log.clear();
-    Signal->DisconnectAll();
-    for (std::size_t i = 0; i < Slots.size(); ++i) {
-      RecorderOf(i).Result = 1 << i;
-      Signal->Connect(&Slots[i]->Slot, true);
+    this->Log.clear();
+    this->Signal->DisconnectAll();
+    for (std::size_t i = 0; i < this->Slots.size(); ++i) {
+      this->RecorderOf(i).Result = 1 << i;
+      this->Signal->Connect(&this->Slots[i]->Slot, true);
     }
-    RecorderOf(1).Action = c.Action;
-    Signal->SetCombiner([](int* sum, int result) { return *sum += result, true; }, 0);
-    EXPECT_EQ(Signal->Invoke(1), c.Sum);
-    EXPECT_EQ(Log, c.Called);
-    EXPECT_EQ(PeerNames(*Signal), c.Left);
-    for (const auto& slot : Slots) {
+    this->RecorderOf(1).Action = c.Action;
+    this->Signal->SetCombiner([](int* sum, int result) { return *sum += result, true; }, 0);
+    EXPECT_EQ(this->Signal->Invoke(1), c.Sum);
+    EXPECT_EQ(this->Log, c.Called);
+    EXPECT_EQ(PeerNames(*this->Signal), c.Left);
+    for (const auto& slot : this->Slots) {
       const bool listed =
           std::find(c.Left.begin(), c.Left.end(), slot->Recorder.Name) != c.Left.end();
       EXPECT_EQ(slot->Slot.GetPeerCount(), listed ? 1U : 0U) << slot->Recorder.Name;

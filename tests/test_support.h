@@ -111,15 +111,17 @@ class cRecorder {
   }
 };
 
-// A slot with a one-argument recording handler, named like its recorder.
-class cRecordingSlot {
+// A slot of the family of TSlot with a one-argument recording handler, named like its recorder.
+template <class TSlot>
+class cRecordingSlotOf {
  public:
-  cRecordingSlot(const char* name, std::vector<std::string>& log, int result = 1)
+  cRecordingSlotOf(const char* name, std::vector<std::string>& log, int result = 1)
       : Recorder(name, log, result), Slot(&Recorder, &cRecorder::On1, name) {}
 
   cRecorder Recorder;
-  tSlot Slot;
+  TSlot Slot;
 };
+using cRecordingSlot = cRecordingSlotOf<tSlot>;
 
 // A slot that replaces IsValid, as outside code may, to count how often it is asked; it answers
 // the slot's own answer unless the test sets Valid to false.
