@@ -176,10 +176,14 @@ TEST(Groups, LinkingAndUnlinkingInGroupsDuringAnEmissionFollowTheRules) {
         row.Action(signal, pool);
       }
     });
-    signal.Invoke(1);
+    // Every slot answers 1, so the sum tells that each called slot's result was combined once,
+    // the running one's too.
+    signal.SetCombiner(
+        +[](int* sum, int result) { return *sum += result, true; }, 0);
+    EXPECT_EQ(signal.Invoke(1), static_cast<int>(row.First.size()));
     EXPECT_EQ(pool.Log, row.First);
     pool.Log.clear();
-    signal.Invoke(1);
+    EXPECT_EQ(signal.Invoke(1), static_cast<int>(row.Second.size()));
     EXPECT_EQ(pool.Log, row.Second);
   }
 }
