@@ -241,7 +241,8 @@ class cEventBase {
   EVENT_INLINE R Gate(TWork&& work) {
     CheckThread();
     // One test for the common call, which is neither refused nor timed.
-    if ((static_cast<unsigned>(Blocked) | static_cast<unsigned>(Busy) | Timeout) != 0) {
+    if (EVENT_UNLIKELY((static_cast<unsigned>(Blocked) | static_cast<unsigned>(Busy) | Timeout) !=
+                       0)) {
       const eAdmission admission = Admit();
       if (admission != kAdmitted) {
         return Substitute(admission == kBusy ? BusyResult : BlockedResult);
@@ -300,7 +301,7 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     EVENT_INLINE ~cBusyScope() {
-      if (!mi_Frame.Destroyed()) {
+      if (EVENT_LIKELY(!mi_Frame.Destroyed())) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }

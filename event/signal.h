@@ -305,7 +305,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       tBase& peer = *at.Peers[at.Place];
       frame.Next = ++at.Place;
       Call<P...>(peer, args...);
-      if (frame.Events != 0) {
+      if (EVENT_UNLIKELY(frame.Events != 0)) {
         const eNext next = Settle(*this, frame, nullptr, at);
         if (next == kStop) {
           return;
@@ -327,7 +327,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       tBase* const peer = at.Peers[at.Place];
       frame.Next = ++at.Place;
       R peerResult = Call<P...>(*peer, args...);
-      if (frame.Events != 0) {
+      if (EVENT_UNLIKELY(frame.Events != 0)) {
         const eNext next = Settle(*this, frame, peer, at);
         if (next == kStop) {
           return result;
@@ -342,8 +342,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       // SetCombiner may run in a slot, so the combiner is looked up after every slot.
       const bool goOn = combine(result, peerResult);
-      const eNext after = frame.Events != 0 ? Settle(*this, frame, nullptr, at) : kCombine;
-      if (after == kStop || !goOn) {
+      const eNext after =
+          EVENT_UNLIKELY(frame.Events != 0) ? Settle(*this, frame, nullptr, at) : kCombine;
+      if (EVENT_UNLIKELY(after == kStop || !goOn)) {
         return result;
       }
       if (after >= kResume) {
@@ -421,7 +422,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... P>
   EVENT_INLINE static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
-    return slot.mi_Sealed ? slot.template Deliver<P...>(args...) : slot.Invoke(args...);
+    if (EVENT_LIKELY(slot.mi_Sealed)) {
+      return slot.template Deliver<P...>(args...);
+    }
+    return slot.Invoke(args...);
   }
 
   // The emission of the family's own arguments for the combiner F named at compile time, which
@@ -438,8 +442,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       return signal.template Emit<P...>(
           frame,
           [&signal, walk](R& result, R& peerResult) {
-            return signal.mp_Walks == walk ? F(&result, peerResult)
-                                           : signal.Combine(result, peerResult);
+            return EVENT_LIKELY(signal.mp_Walks == walk) ? F(&result, peerResult)
+                                                         : signal.Combine(result, peerResult);
           },
           args...);
     }

@@ -205,7 +205,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   // no arity.
   template <class... P>
   EVENT_INLINE R CallHandler(const P&... args) {
-    if (this->mi_Arity != static_cast<signed char>(sizeof...(P))) {
+    if (EVENT_UNLIKELY(this->mi_Arity != static_cast<signed char>(sizeof...(P)))) {
       return CallShorter<P...>(args...);
     }
     return detail::CallDirect<R, P...>(this->mi_Direct, args...);

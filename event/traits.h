@@ -11,18 +11,25 @@
 // that give up inlining them there leave a call per slot in every emission.
 // What only a misuse runs stays out of line, so that checking costs the callers no code, and so
 // do the loops that every unit would otherwise compile into each of its endpoints' destructors.
+// The walk's common path, a sealed slot called without events, is laid out straight.
 #if defined(__GNUC__) || defined(__clang__)
 #define EVENT_INLINE inline __attribute__((always_inline))
 #define EVENT_NOINLINE __attribute__((noinline))
 #define EVENT_COLD __attribute__((noinline, cold))
+#define EVENT_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
+#define EVENT_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
 #elif defined(_MSC_VER)
 #define EVENT_INLINE __forceinline
 #define EVENT_NOINLINE __declspec(noinline)
 #define EVENT_COLD __declspec(noinline)
+#define EVENT_LIKELY(condition) (condition)
+#define EVENT_UNLIKELY(condition) (condition)
 #else
 #define EVENT_INLINE inline
 #define EVENT_NOINLINE
 #define EVENT_COLD
+#define EVENT_LIKELY(condition) (condition)
+#define EVENT_UNLIKELY(condition) (condition)
 #endif
 
 namespace event::detail {
