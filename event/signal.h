@@ -423,7 +423,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   EVENT_INLINE static R Call(tBase& peer, const P&... args) {
     auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
     if (EVENT_LIKELY(slot.mi_Sealed)) {
-      return slot.template Deliver<P...>(args...);
+      return slot.template DeliverSealed<P...>(args...);
     }
     return slot.Invoke(args...);
   }

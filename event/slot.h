@@ -44,7 +44,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
       : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
     Bind(name);
-    this->mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
 
   /// @brief Binds the const @p member on @p object as the handler, as above.
@@ -53,7 +53,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
         const char* name)
       : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
     Bind(name);
-    this->mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
 
   /// @brief Binds the member function M, named at compile time, on @p object: the call reaches
@@ -63,7 +63,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
         const char* name)
       : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, method) {
     Bind(name);
-    this->mi_Sealed = IsSealed(object);
+    this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
 
   /// @brief Binds the free @p function as the handler.
@@ -154,6 +154,13 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     }
   }
 
+  // What a signal calls on a sealed slot, whose handler takes all the family's arguments.
+  template <class... P>
+  EVENT_INLINE R DeliverSealed(const P&... args) {
+    return this->Gate(
+        [&](tFrame&) { return detail::CallDirect<R, P...>(this->mi_Direct, args...); });
+  }
+
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
   // only passes the gate, as every call does.
   EVENT_COLD R PassGate() {
@@ -164,7 +171,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
 
   // True when the slot is bound to a member of its own class T, T is final and replaces none of
   // the Invoke operations: then Invoke is known to be Deliver, and a signal may skip the
-  // virtual call. Any doubt, a handler on another object say, answers false.
+  // virtual call. Any doubt, a handler on another object say, answers false. Only a handler of
+  // all the family's arguments is sealed too, so that a signal's call skips the arity test.
   template <class T>
   bool IsSealed(T* object) const {
     if constexpr (std::is_final_v<T> && std::is_convertible_v<T*, cSlot*> &&
