@@ -410,7 +410,54 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   }
   EXPECT_EQ(gAllocations, 1);
   EXPECT_EQ(queue.GetOverflowCount(), 1U);
-  EXPECT_EQ(queue.Drain(), 9U);
+  // The overflow allocates its cells 32 at a time: 32 more posts take one more block.
+  for (int i = 0; i < 32; ++i) {
+    queue.Post(&queue, add, cSixteen{i, 0});
+  }
+  EXPECT_EQ(gAllocations, 2);
+  EXPECT_EQ(queue.GetOverflowCount(), 33U);
+  EXPECT_EQ(queue.Drain(), 41U);
+}
+
+TEST(Queue, APostFindsTheCellsThatDeliveriesGaveBackToTheLaneOfAnotherThread) {
+  constexpr int kCapacity = 8;
+  event::cQueue queue(kCapacity);
+  std::vector<int> log;
+  const cAppend append{log};
+  // Counted around the posts only: starting a thread allocates too.
+  int allocations = 0;
+  const auto postAll = [&queue, &append, &allocations](int first) {
+    const int before = gAllocations;
+    for (int i = 0; i < kCapacity; ++i) {
+      queue.Post(&queue, append, first + i);
+    }
+    allocations += gAllocations - before;
+  };
+  // Each delivery gives its cell back to the lane it was posted through: the cells move from the
+  // lane of one thread to that of the next, and two threads in a row never share a lane.
+  std::thread(postAll, 0).join();
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  std::thread(postAll, 10).join();
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  postAll(20);
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(queue.GetOverflowCount(), 0U);
+
+  // Overflows through the lanes of several threads add up.
+  std::thread(postAll, 30).join();
+  std::thread([&queue, &append] { queue.Post(&queue, append, 38); }).join();
+  queue.Post(&queue, append, 39);
+  EXPECT_EQ(queue.GetOverflowCount(), 2U);
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity} + 2);
+  std::vector<int> expected;
+  for (const int first : {0, 10, 20, 30}) {
+    const std::vector<int> range = Range(first, kCapacity);
+    expected.insert(expected.end(), range.begin(), range.end());
+  }
+  expected.push_back(38);
+  expected.push_back(39);
+  EXPECT_EQ(log, expected);
 }
 
 TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
