@@ -36,6 +36,7 @@ struct alignas(64) cQueueLane {
   cOverflowBlock* mp_Block = nullptr;
   unsigned mi_BlockUsed = 0;
   std::atomic<bool> HasPosts{false};  // lets a drain pass an empty lane without its lock
+  bool mi_ShowsFree = false;          // what Shared.HasFree says
   // Posts through this lane that found every cell taken; written under the lock only.
   std::atomic<std::size_t> mi_Overflows{0};
   cLaneFree Shared;
@@ -54,8 +55,11 @@ inline cQueueCell* TakeFree(cQueueLane& lane) {
     return nullptr;
   }
   lane.mp_Free = cell->mp_Next;
-  if ((lane.mp_Free != nullptr) != lane.Shared.HasFree.load(std::memory_order_relaxed)) {
-    lane.Shared.HasFree.store(lane.mp_Free != nullptr, std::memory_order_relaxed);
+  // Compared with the lane's own copy: the shared line, which the drain writes as it gives cells
+  // back, is written only when the answer changes.
+  if ((lane.mp_Free != nullptr) != lane.mi_ShowsFree) {
+    lane.mi_ShowsFree = !lane.mi_ShowsFree;
+    lane.Shared.HasFree.store(lane.mi_ShowsFree, std::memory_order_relaxed);
   }
   return cell;
 }

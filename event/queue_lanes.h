@@ -27,6 +27,7 @@ class cQueueLanes {
       cell.Lane = static_cast<unsigned char>((i - 1) % kLanes);
       cQueueLane& lane = mi_Lanes[cell.Lane];
       cell.mp_Next = std::exchange(lane.mp_Free, &cell);
+      lane.mi_ShowsFree = true;
       lane.Shared.HasFree.store(true, std::memory_order_relaxed);
     }
   }
