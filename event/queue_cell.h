@@ -25,21 +25,22 @@ enum eCellState : unsigned char { kPending, kRunning, kClaimed, kDiscarded, kPas
 
 struct cOverflowBlock;
 
-// One delivery: the arguments, then the rest. Every cell sits on whole cache lines of its own.
+// One delivery. What the drain reads of every cell comes first, so that with the first 16 bytes
+// of the arguments it fills the cell's first cache line: a delivery of small arguments costs the
+// drain one line. Every cell sits on whole cache lines of its own.
 struct cQueueCell {
-  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
   cQueueCell* mp_Next = nullptr;
-  cQueueCell* mp_NextDropped = nullptr;
-  const void* mp_Sender = nullptr;
-  void* mp_Target = nullptr;
-  tDeliveryRun mp_Run = nullptr;
-  cOverflowBlock* mp_Block =
-      nullptr;  // the overflow's block it belongs to; null for the queue's own
   std::uint64_t Number = 0;
+  tDeliveryRun mp_Run = nullptr;
+  void* mp_Target = nullptr;
+  cOverflowBlock* mp_Block = nullptr;  // the overflow's block of the cell; null for the queue's own
   std::atomic<eCellState> State{kPending};
-  unsigned char Lane =
-      0;  // where one of the queue's own cells goes back: the lane it was posted through
+  unsigned char Lane = 0;  // where one of the queue's own cells goes back: the lane of its post
+  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
+  const void* mp_Sender = nullptr;
+  cQueueCell* mp_NextDropped = nullptr;
 };
+static_assert(offsetof(cQueueCell, Arguments) + 16 <= 64 && sizeof(cQueueCell) <= 128);
 
 struct alignas(64) cAlignedCell {
   cQueueCell Cell;
