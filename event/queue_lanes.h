@@ -150,10 +150,17 @@ class cQueueLanes {
     return nullptr;
   }
 
-  // A cell of a new block of the overflow, which @p lane hands out the rest of. Another thread of
-  // the lane may have put a block there meanwhile: the lane lets go of the cells it has not handed
-  // out, outside the lock, since that may delete the block.
-  static cQueueCell* TakeFromNewBlock(cQueueLane& lane) {
+  // A cell of the overflow's block that @p lane hands out, or of a new one when it has none left.
+  // The block is made without the lock; another thread of the lane may have put one there
+  // meanwhile, and the lane lets go of the cells that it has not handed out of that one, outside
+  // the lock too, since that may delete it.
+  static cQueueCell* TakeOverflowCell(cQueueLane& lane) {
+    {
+      const std::lock_guard lock(lane.Mutex);
+      if (cQueueCell* const cell = TakeFromBlock(lane); cell != nullptr) {
+        return cell;
+      }
+    }
     auto* const block = new cOverflowBlock;
     cOverflowBlock* replaced = nullptr;
     unsigned unused = 0;

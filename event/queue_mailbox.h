@@ -131,7 +131,7 @@ class cQueue : private detail::cQueueCancel {
       cell = TakeFromOtherLanes();
     }
     if (cell == nullptr) {
-      cell = TakeFromNewBlock(lane);
+      cell = TakeOverflowCell(lane);
     }
     cCellHold hold(*this, cell);
     fill(*cell);
