@@ -319,6 +319,47 @@ TEST(Queue, AThrowingDeliveryIsGoneAndTheRestStayPending) {
   EXPECT_EQ(live, 0);
 }
 
+// An argument whose copy throws while the flag it points to is set, as a copy that allocates may.
+struct cFailingCopy {
+  explicit cFailingCopy(const bool& fail) : mp_Fail(&fail) {}
+  cFailingCopy(const cFailingCopy& other) : mp_Fail(other.mp_Fail) {
+    if (*mp_Fail) {
+      throw std::runtime_error("copy");
+    }
+  }
+  cFailingCopy& operator=(const cFailingCopy&) = delete;
+  ~cFailingCopy() = default;
+  const bool* mp_Fail;
+};
+
+TEST(Queue, APostWhoseCopyThrowsLeavesNothingPendingAndGivesItsCellBack) {
+  struct cCase {
+    int Taken;  // cells taken before the failing post, out of one: 1 sends it to the overflow
+    std::size_t Overflows;
+    std::vector<int> Delivered;
+  };
+  for (const cCase& test : {cCase{0, 0, {2}}, cCase{1, 1, {1, 2}}}) {
+    SCOPED_TRACE(test.Taken);
+    event::cQueue queue(1);
+    std::vector<int> log;
+    const cAppend append{log};
+    const auto take = [&log](const cFailingCopy& /*argument*/) { log.push_back(-1); };
+    if (test.Taken == 1) {
+      queue.Post(&queue, append, 1);
+    }
+    bool fail = true;
+    EXPECT_THROW(queue.Post(&queue, take, cFailingCopy(fail)), std::runtime_error);
+    EXPECT_EQ(queue.GetPending(), std::size_t(test.Taken));
+    fail = false;
+    // The failed post's cell is given back: the queue's own one to the next post, which does not
+    // overflow then, and one of the overflow to its block, which the drain deletes.
+    queue.Post(&queue, append, 2);
+    EXPECT_EQ(queue.GetOverflowCount(), test.Overflows);
+    queue.Drain();
+    EXPECT_EQ(log, test.Delivered);
+  }
+}
+
 TEST(Queue, ThrowsEndEachDrainAndTheRestRunOnceInOrderInTheNextOnes) {
   constexpr int kPosts = 50;
   std::vector<int> log;
