@@ -1,4 +1,5 @@
-// One delivery of a queue: the cell that holds a callable's target and a copy of its arguments.
+// One delivery of a queue: the cell that holds a callable's target and a copy of its arguments,
+// and the blocks of cells that the overflow allocates.
 #ifndef EVENT_QUEUE_CELL_H
 #define EVENT_QUEUE_CELL_H
 
@@ -22,20 +23,51 @@ using tDeliveryRun = void (*)(void* target, void* arguments, bool call);
 // it back when it passes it) or, when the drain passed it first, `Cancel` gives it back.
 enum eCellState : unsigned char { kPending, kRunning, kClaimed, kDiscarded, kPassed };
 
-// One delivery: the arguments, then the rest. The queue's own cells sit on whole cache lines of
-// their own (cQueueLanes aligns them); a cell of the overflow comes from plain `new`, which in a
-// flood costs far less than an aligned one.
+struct cOverflowBlock;
+
+// One delivery. What the drain reads of every cell comes first, so that with the first 16 bytes
+// of the arguments it fills the cell's first cache line: a delivery of small arguments costs the
+// drain one line. Every cell sits on whole cache lines of its own.
 struct cQueueCell {
-  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
   cQueueCell* mp_Next = nullptr;
-  cQueueCell* mp_NextDropped = nullptr;
-  const void* mp_Sender = nullptr;
-  void* mp_Target = nullptr;
-  tDeliveryRun mp_Run = nullptr;
   std::uint64_t Number = 0;
+  tDeliveryRun mp_Run = nullptr;
+  void* mp_Target = nullptr;
+  cOverflowBlock* mp_Block = nullptr;  // the overflow's block of the cell; null for the queue's own
   std::atomic<eCellState> State{kPending};
-  unsigned char Lane = 0;  // where the cell goes back: the lane it was last posted through
-  bool IsOverflow = false;
+  unsigned char Lane = 0;  // where one of the queue's own cells goes back: the lane of its post
+  alignas(std::max_align_t) unsigned char Arguments[kQueueCellBytes];
+  const void* mp_Sender = nullptr;
+  cQueueCell* mp_NextDropped = nullptr;
+};
+static_assert(offsetof(cQueueCell, Arguments) + 16 <= 64 && sizeof(cQueueCell) <= 128);
+
+struct alignas(64) cAlignedCell {
+  cQueueCell Cell;
+};
+
+// Cells for the posts that find every one of the queue's own cells taken. A lane hands them out
+// in order, so one allocation serves many posts and the drain reads them from consecutive lines;
+// the block is deleted once every cell is given back.
+struct cOverflowBlock {
+  static constexpr unsigned kCells = 32;
+
+  cOverflowBlock() {
+    for (cAlignedCell& cell : Cells) {
+      cell.Cell.mp_Block = this;
+    }
+  }
+
+  // Gives back @p count cells; the one who gives back the last deletes the block.
+  static void Release(cOverflowBlock* block, unsigned count) {
+    if (block->Held.fetch_sub(count, std::memory_order_acq_rel) == count) {
+      delete block;
+    }
+  }
+
+  cAlignedCell Cells[kCells];
+  // Cells not given back: those a delivery holds, and those the lane has not handed out yet.
+  std::atomic<unsigned> Held{kCells};
 };
 
 // Destroys the arguments on every way out of a delivery, a throwing target included.

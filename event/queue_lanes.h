@@ -20,11 +20,6 @@ class cQueueLanes {
  public:
   static constexpr unsigned kLanes = 8;
 
-  // One of the cells allocated up front, on cache lines of its own.
-  struct alignas(64) cAlignedCell {
-    cQueueCell Cell;
-  };
-
   explicit cQueueLanes(std::size_t capacity)
       : mi_Cells(std::make_unique<cAlignedCell[]>(capacity)), mi_Capacity(capacity) {
     for (std::size_t i = capacity; i > 0; --i) {
@@ -32,6 +27,8 @@ class cQueueLanes {
       cell.Lane = static_cast<unsigned char>((i - 1) % kLanes);
       cQueueLane& lane = mi_Lanes[cell.Lane];
       cell.mp_Next = std::exchange(lane.mp_Free, &cell);
+      lane.mi_ShowsFree = true;
+      lane.Shared.HasFree.store(true, std::memory_order_relaxed);
     }
   }
   cQueueLanes(const cQueueLanes&) = delete;
@@ -39,7 +36,19 @@ class cQueueLanes {
   ~cQueueLanes() {
     for (cQueueLane& lane : mi_Lanes) {
       Discard(std::exchange(lane.mp_Head, nullptr));
+      if (lane.mp_Block != nullptr) {
+        cOverflowBlock::Release(lane.mp_Block, cOverflowBlock::kCells - lane.mi_BlockUsed);
+      }
     }
+  }
+
+  // Posts since construction that found every cell taken.
+  std::size_t CountOverflows() const {
+    std::size_t count = 0;
+    for (const cQueueLane& lane : mi_Lanes) {
+      count += lane.mi_Overflows.load(std::memory_order_relaxed);
+    }
+    return count;
   }
 
  protected:
@@ -56,12 +65,12 @@ class cQueueLanes {
     cell->Number = mi_Posts++;
     (lane.mp_Tail != nullptr ? lane.mp_Tail->mp_Next : lane.mp_Head) = cell;
     lane.mp_Tail = cell;
-    // Read before the unlock: from then on the drain may run the delivery and free the cell.
-    const bool overflow = cell->IsOverflow;
-    lock.unlock();
-    if (overflow) {
-      ++mi_OverflowCount;
+    // Before the unlock: from then on the drain may run the delivery and free the cell.
+    if (cell->mp_Block != nullptr) {
+      lane.mi_Overflows.store(lane.mi_Overflows.load(std::memory_order_relaxed) + 1,
+                              std::memory_order_relaxed);
     }
+    lock.unlock();
   }
 
   // Detaches every post numbered before the current count from the lanes, merged by number
@@ -116,9 +125,23 @@ class cQueueLanes {
     }
   }
 
-  // A free cell of another lane, or null when every lane's cells are taken.
+  // True when a lane other than @p own may have a free cell.
+  bool OthersMayHaveFree(const cQueueLane& own) const {
+    for (const cQueueLane& lane : mi_Lanes) {
+      if (&lane != &own && MayHaveFree(lane)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A free cell of any lane, or null when every lane's cells are taken. Only the lanes that seem
+  // to have one are locked: in a flood, when none has, posts do not queue up on each other's locks.
   cQueueCell* TakeFromOtherLanes() {
     for (cQueueLane& lane : mi_Lanes) {
+      if (!MayHaveFree(lane)) {
+        continue;
+      }
       const std::lock_guard lock(lane.Mutex);
       if (cQueueCell* const cell = TakeFree(lane); cell != nullptr) {
         return cell;
@@ -127,14 +150,41 @@ class cQueueLanes {
     return nullptr;
   }
 
-  // Puts a cell back among its lane's free ones, or deletes it when it came from the heap. The
-  // lane's returned cells are only ever taken all at once, so pushing needs no lock.
+  // A cell of the overflow's block that @p lane hands out, or of a new one when it has none left.
+  // The block is made without the lock; another thread of the lane may have put one there
+  // meanwhile, and the lane lets go of the cells that it has not handed out of that one, outside
+  // the lock too, since that may delete it.
+  static cQueueCell* TakeOverflowCell(cQueueLane& lane) {
+    {
+      const std::lock_guard lock(lane.Mutex);
+      if (cQueueCell* const cell = TakeFromBlock(lane); cell != nullptr) {
+        return cell;
+      }
+    }
+    auto* const block = new cOverflowBlock;
+    cOverflowBlock* replaced = nullptr;
+    unsigned unused = 0;
+    cQueueCell* cell = nullptr;
+    {
+      const std::lock_guard lock(lane.Mutex);
+      replaced = std::exchange(lane.mp_Block, block);
+      unused = cOverflowBlock::kCells - std::exchange(lane.mi_BlockUsed, 0U);
+      cell = TakeFromBlock(lane);
+    }
+    if (replaced != nullptr) {
+      cOverflowBlock::Release(replaced, unused);
+    }
+    return cell;
+  }
+
+  // Puts a cell back among its lane's free ones, or gives it back to its block of the overflow.
+  // The lane's returned cells are only ever taken all at once, so pushing needs no lock.
   void Free(cQueueCell* cell) {
-    if (cell->IsOverflow) {
-      delete cell;
+    if (cell->mp_Block != nullptr) {
+      cOverflowBlock::Release(cell->mp_Block, 1);
       return;
     }
-    std::atomic<cQueueCell*>& returned = mi_Lanes[cell->Lane].mp_Returned;
+    std::atomic<cQueueCell*>& returned = mi_Lanes[cell->Lane].Shared.mp_Returned;
     cell->mp_Next = returned.load(std::memory_order_relaxed);
     while (!returned.compare_exchange_weak(cell->mp_Next, cell, std::memory_order_release,
                                            std::memory_order_relaxed)) {
@@ -157,7 +207,6 @@ class cQueueLanes {
   alignas(64) std::atomic<std::uint64_t> mi_Posts{0};
   // Set while the drain waits for a post: on the line that every post writes anyway.
   std::atomic<bool> mi_Waiting{false};
-  std::atomic<std::size_t> mi_OverflowCount{0};
   std::unique_ptr<cAlignedCell[]> mi_Cells;
   std::size_t mi_Capacity;
 

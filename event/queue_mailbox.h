@@ -23,12 +23,12 @@ namespace event {
 /// A delivery is a callable and a copy of its arguments, posted on behalf of a sender (a queued
 /// slot) and run later by `Drain` on the owner's thread, in post order. The storage of
 /// `capacity` cells is allocated once, in the constructor; a post that finds every cell taken
-/// goes to a heap overflow list instead, so a post never waits for the draining thread and
-/// never drops a delivery. No user code runs under the queue's locks: arguments are copied,
-/// called and destroyed outside them, so a destructor or a callable may post again. A queue is
-/// neither copyable nor movable, and it does not own its senders or their callables; senders
-/// register for as long as they may post, and destroying the queue before they are gone calls
-/// the misuse handler, in every build.
+/// takes a cell of the overflow instead, which allocates them on the heap a block at a time, so
+/// a post never waits for the draining thread and never drops a delivery. No user code runs under
+/// the queue's locks: arguments are copied, called and destroyed outside them, so a destructor or a
+/// callable may post again. A queue is neither copyable nor movable, and it does not own its
+/// senders or their callables; senders register for as long as they may post, and destroying the
+/// queue before they are gone calls the misuse handler, in every build.
 ///
 /// Posting threads spread over a few lanes, each with its own lock, pending list and free
 /// cells, so that they seldom meet (queue_lanes.h); one shared counter numbers the posts, and
@@ -76,7 +76,7 @@ class cQueue : private detail::cQueueCancel {
   /// @brief Number of cells allocated by the constructor.
   std::size_t GetCapacity() const { return mi_Capacity; }
   /// @brief Number of posts since construction that found every cell taken.
-  std::size_t GetOverflowCount() const { return mi_OverflowCount; }
+  std::size_t GetOverflowCount() const { return CountOverflows(); }
 
   /// @brief Makes the calling thread the owner, the one that may drain and wait.
   void AdoptThread() {
@@ -115,6 +115,9 @@ class cQueue : private detail::cQueueCancel {
     detail::cQueueLane& lane = mi_Lanes[laneIndex];
     std::unique_lock lock(lane.Mutex);
     detail::cQueueCell* cell = detail::TakeFree(lane);
+    if (cell == nullptr && !OthersMayHaveFree(lane)) {
+      cell = detail::TakeFromBlock(lane);
+    }
     if (cell != nullptr) {
       // Copies that run no user code are made under the lock: one lock per post.
       if constexpr (trivial) {
@@ -128,8 +131,7 @@ class cQueue : private detail::cQueueCancel {
       cell = TakeFromOtherLanes();
     }
     if (cell == nullptr) {
-      cell = new detail::cQueueCell;
-      cell->IsOverflow = true;
+      cell = TakeOverflowCell(lane);
     }
     cCellHold hold(*this, cell);
     fill(*cell);

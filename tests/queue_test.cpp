@@ -319,6 +319,47 @@ TEST(Queue, AThrowingDeliveryIsGoneAndTheRestStayPending) {
   EXPECT_EQ(live, 0);
 }
 
+// An argument whose copy throws while the flag it points to is set, as a copy that allocates may.
+struct cFailingCopy {
+  explicit cFailingCopy(const bool& fail) : mp_Fail(&fail) {}
+  cFailingCopy(const cFailingCopy& other) : mp_Fail(other.mp_Fail) {
+    if (*mp_Fail) {
+      throw std::runtime_error("copy");
+    }
+  }
+  cFailingCopy& operator=(const cFailingCopy&) = delete;
+  ~cFailingCopy() = default;
+  const bool* mp_Fail;
+};
+
+TEST(Queue, APostWhoseCopyThrowsLeavesNothingPendingAndGivesItsCellBack) {
+  struct cCase {
+    int Taken;  // cells taken before the failing post, out of one: 1 sends it to the overflow
+    std::size_t Overflows;
+    std::vector<int> Delivered;
+  };
+  for (const cCase& test : {cCase{0, 0, {2}}, cCase{1, 1, {1, 2}}}) {
+    SCOPED_TRACE(test.Taken);
+    event::cQueue queue(1);
+    std::vector<int> log;
+    const cAppend append{log};
+    const auto take = [&log](const cFailingCopy& /*argument*/) { log.push_back(-1); };
+    if (test.Taken == 1) {
+      queue.Post(&queue, append, 1);
+    }
+    bool fail = true;
+    EXPECT_THROW(queue.Post(&queue, take, cFailingCopy(fail)), std::runtime_error);
+    EXPECT_EQ(queue.GetPending(), std::size_t(test.Taken));
+    fail = false;
+    // The failed post's cell is given back: the queue's own one to the next post, which does not
+    // overflow then, and one of the overflow to its block, which the drain deletes.
+    queue.Post(&queue, append, 2);
+    EXPECT_EQ(queue.GetOverflowCount(), test.Overflows);
+    queue.Drain();
+    EXPECT_EQ(log, test.Delivered);
+  }
+}
+
 TEST(Queue, ThrowsEndEachDrainAndTheRestRunOnceInOrderInTheNextOnes) {
   constexpr int kPosts = 50;
   std::vector<int> log;
@@ -410,7 +451,54 @@ TEST(Queue, PostingAllocatesOnlyWhenEveryCellIsTaken) {
   }
   EXPECT_EQ(gAllocations, 1);
   EXPECT_EQ(queue.GetOverflowCount(), 1U);
-  EXPECT_EQ(queue.Drain(), 9U);
+  // The overflow allocates its cells 32 at a time: 32 more posts take one more block.
+  for (int i = 0; i < 32; ++i) {
+    queue.Post(&queue, add, cSixteen{i, 0});
+  }
+  EXPECT_EQ(gAllocations, 2);
+  EXPECT_EQ(queue.GetOverflowCount(), 33U);
+  EXPECT_EQ(queue.Drain(), 41U);
+}
+
+TEST(Queue, APostFindsTheCellsThatDeliveriesGaveBackToTheLaneOfAnotherThread) {
+  constexpr int kCapacity = 8;
+  event::cQueue queue(kCapacity);
+  std::vector<int> log;
+  const cAppend append{log};
+  // Counted around the posts only: starting a thread allocates too.
+  int allocations = 0;
+  const auto postAll = [&queue, &append, &allocations](int first) {
+    const int before = gAllocations;
+    for (int i = 0; i < kCapacity; ++i) {
+      queue.Post(&queue, append, first + i);
+    }
+    allocations += gAllocations - before;
+  };
+  // Each delivery gives its cell back to the lane it was posted through: the cells move from the
+  // lane of one thread to that of the next, and two threads in a row never share a lane.
+  std::thread(postAll, 0).join();
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  std::thread(postAll, 10).join();
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  postAll(20);
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity});
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(queue.GetOverflowCount(), 0U);
+
+  // Overflows through the lanes of several threads add up.
+  std::thread(postAll, 30).join();
+  std::thread([&queue, &append] { queue.Post(&queue, append, 38); }).join();
+  queue.Post(&queue, append, 39);
+  EXPECT_EQ(queue.GetOverflowCount(), 2U);
+  EXPECT_EQ(queue.Drain(), std::size_t{kCapacity} + 2);
+  std::vector<int> expected;
+  for (const int first : {0, 10, 20, 30}) {
+    const std::vector<int> range = Range(first, kCapacity);
+    expected.insert(expected.end(), range.begin(), range.end());
+  }
+  expected.push_back(38);
+  expected.push_back(39);
+  EXPECT_EQ(log, expected);
 }
 
 TEST(Queue, APostWhileACellIsFreeAllocatesNothingWhileTheOwnerDrains) {
