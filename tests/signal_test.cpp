@@ -346,7 +346,14 @@ class ChangingList : public ::testing::Test {
   std::vector<std::unique_ptr<tRecordingSlot>> Slots;
 };
 using tChangingFamilies = ::testing::Types<event::cSignal<int, int>, tSignal>;
-TYPED_TEST_SUITE(ChangingList, tChangingFamilies);
+// Named, and passed to the macro, so that it never takes an empty variadic argument.
+struct cChangingNames {
+  template <class TSignal>
+  static std::string GetName(int index) {
+    return index == 0 ? "OwnArgument" : "FewerArguments";
+  }
+};
+TYPED_TEST_SUITE(ChangingList, tChangingFamilies, cChangingNames);
 
 TYPED_TEST(ChangingList, ASlotDestroyedAheadIsNotCalled) {
   this->RecorderOf(1).Action = [&] { this->Slots[2].reset(); };
