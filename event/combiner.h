@@ -113,6 +113,7 @@ class cCombining {
     mi_DefaultCombining = false;
     mp_Walks = walks;
     InitialResult = initialResult;
+    static_cast<TSignal&>(*this).Recombined();
   }
 
   // Folds one slot's result into the running one; false ends the emission.

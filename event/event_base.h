@@ -201,10 +201,16 @@ class cEventBase {
   // What one running call shares with the code that may change this endpoint meanwhile: an
   // emission's place in the list, and what happened under it: a handler destroyed the
   // endpoint, the slot just called withdrew, leaving no result to combine, a slot was linked
-  // in a group, which may land inside the walk, or the list changed, so that the walk reads its
-  // places and the list again. One byte, so that the walk asks about all of them with one test
-  // after each call, and keeps everything else in registers.
-  enum : unsigned char { kDestroyed = 1, kWithdrawn = 2, kReordered = 4, kMoved = 8 };
+  // in a group, which may land inside the walk, the list changed, so that the walk reads its
+  // places and the list again, or the combiner was replaced. One byte, so that the walk asks
+  // about all of them with one test after each call, and keeps everything else in registers.
+  enum : unsigned char {
+    kDestroyed = 1,
+    kWithdrawn = 2,
+    kReordered = 4,
+    kMoved = 8,
+    kRecombined = 16
+  };
   // Only a signal walks its list: a slot's call leaves the places unset, and nothing reads them.
   struct cCallFrame {
     std::size_t Next;

@@ -188,9 +188,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           if (this->mp_Walks != nullptr) {
             return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
           }
-          return Emit<P...>(
-              frame, [this](R& result, R& peerResult) { return this->Combine(result, peerResult); },
-              args...);
+          return Emit<P...>(frame, cFoldByCombiner{this}, args...);
         }
       });
     }
@@ -263,15 +261,46 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
-  // What a walk does after a call that left events in the frame.
+  // How a walk folds the slots' results. One that asks the combiner every time follows any
+  // SetCombiner by itself; one that has a combiner named at compile time baked in hands the rest
+  // of the walk to the first kind when the combiner is replaced during it, or when the walk goes
+  // on checking when each slot was linked.
+  struct cFoldByCombiner {
+    cSignal* mp_Signal;
+    bool operator()(R& result, R& peerResult) const {
+      return mp_Signal->Combine(result, peerResult);
+    }
+  };
+  template <auto F>
+  struct cFoldWith {
+    static constexpr bool kBaked = true;
+    bool operator()(R& result, R& peerResult) const { return F(&result, peerResult); }
+  };
+  template <class TCombine, class = void>
+  struct cIsBaked : std::false_type {};
+  template <class TCombine>
+  struct cIsBaked<TCombine, std::void_t<decltype(TCombine::kBaked)>> : std::true_type {};
+
+  // Tells a running emission that the combiner was replaced.
+  void Recombined() {
+    if (this->mp_Frame != nullptr) {
+      this->mp_Frame->Events |= tBase::kRecombined;
+    }
+  }
+
+  // What a walk does after a call that left events in the frame; a walk with a baked combiner
+  // stops using it once the combiner was replaced.
   enum eNext : unsigned char { kCombine, kPass, kStop, kResume, kResumePassed };
+  template <bool kBakedFold = false>
   static eNext Next(tFrame& frame, const tBase* called) {
     if (frame.Destroyed()) {
       return kStop;
     }
     const unsigned char events = std::exchange(frame.Events, 0);
     const bool passed = (events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
-    if ((events & tBase::kReordered) != 0) {
+    constexpr unsigned char kResumes =
+        kBakedFold ? tBase::kReordered | tBase::kRecombined : tBase::kReordered;
+    if ((events & kResumes) != 0) {
       return passed ? kResumePassed : kResume;
     }
     return passed ? kPass : kCombine;
@@ -289,8 +318,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
   // Takes the events that a call left, and reads the cursor again when the walk goes on here.
   // Static: the call may have destroyed the signal, which nothing may then call a member of.
+  template <bool kBakedFold = false>
   static eNext Settle(const cSignal& signal, tFrame& frame, const tBase* called, cCursor& at) {
-    const eNext next = Next(frame, called);
+    const eNext next = Next<kBakedFold>(frame, called);
     if (next != kStop && next < kResume) {
       at = signal.Cursor(frame);
     }
@@ -328,7 +358,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       frame.Next = ++at.Place;
       R peerResult = Call<P...>(*peer, args...);
       if (EVENT_UNLIKELY(frame.Events != 0)) {
-        const eNext next = Settle(*this, frame, peer, at);
+        const eNext next = Settle<cIsBaked<TCombine>::value>(*this, frame, peer, at);
         if (next == kStop) {
           return result;
         }
@@ -342,8 +372,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       }
       // SetCombiner may run in a slot, so the combiner is looked up after every slot.
       const bool goOn = combine(result, peerResult);
-      const eNext after =
-          EVENT_UNLIKELY(frame.Events != 0) ? Settle(*this, frame, nullptr, at) : kCombine;
+      const eNext after = EVENT_UNLIKELY(frame.Events != 0)
+                              ? Settle<cIsBaked<TCombine>::value>(*this, frame, nullptr, at)
+                              : kCombine;
       if (EVENT_UNLIKELY(after == kStop || !goOn)) {
         return result;
       }
@@ -359,6 +390,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... P, class TCombine>
   EVENT_COLD R Resume(tFrame& frame, TCombine& combine, detail::tStored<R> result,
                       detail::tStored<R>* pending, std::uint64_t start, const P&... args) {
+    if constexpr (cIsBaked<TCombine>::value) {
+      cFoldByCombiner byCombiner{this};
+      return Resume<P...>(frame, byCombiner, std::move(result), pending, start, args...);
+    }
     if (pending != nullptr) {
       const bool goOn = combine(result, *pending);
       if (frame.Destroyed() || !goOn) {
@@ -429,7 +464,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   // The emission of the family's own arguments for the combiner F named at compile time, which
-  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on.
+  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on,
+  // through the combiner's holder.
   template <class TArgs>
   struct cWalkOf;
   template <class... P>
@@ -438,14 +474,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
     template <auto F>
     static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
-      void (*const walk)() = signal.mp_Walks;
-      return signal.template Emit<P...>(
-          frame,
-          [&signal, walk](R& result, R& peerResult) {
-            return EVENT_LIKELY(signal.mp_Walks == walk) ? F(&result, peerResult)
-                                                         : signal.Combine(result, peerResult);
-          },
-          args...);
+      return signal.template Emit<P...>(frame, cFoldWith<F>{}, args...);
     }
   };
   using tWalks = cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;

@@ -156,30 +156,33 @@ bool Multiply(int* running, int peerResult) {
 }
 
 // A combiner given as a holder, as a function pointer or as a function named at compile time
-// folds the same, also when a slot replaces one form by another halfway through.
+// folds the same, also when a slot replaces one form by another halfway through. The family has
+// one argument, so that its emissions take the walks made for a combiner named at compile time.
 TEST_F(Signal, EveryFormOfACombinerFoldsTheSameAndMaySwitchMidway) {
-  using tSet = void (*)(tSignal&, int);
+  using tOwnSignal = event::cSignal<int, int>;
+  using tOwnSlot = test::cRecordingSlotOf<event::cSlot<int, int>>;
+  using tSet = void (*)(tOwnSignal&, int);
   const std::pair<const char*, tSet> multiplying[] = {
       {"holder",
-       [](tSignal& s, int initial) {
+       [](tOwnSignal& s, int initial) {
          s.SetCombiner(event::cFreeFunctor<bool, int*, int>(&Multiply), initial);
        }},
-      {"pointer", [](tSignal& s, int initial) { s.SetCombiner(&Multiply, initial); }},
+      {"pointer", [](tOwnSignal& s, int initial) { s.SetCombiner(&Multiply, initial); }},
       {"Function",
-       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&Multiply>, initial); }}};
+       [](tOwnSignal& s, int initial) { s.SetCombiner(event::Function<&Multiply>, initial); }}};
   const std::pair<const char*, tSet> summing[] = {
-      {"holder", [](tSignal& s, int initial) { s.SetCombiner(&SumUntilZero, initial); }},
+      {"holder", [](tOwnSignal& s, int initial) { s.SetCombiner(&SumUntilZero, initial); }},
       {"Function",
-       [](tSignal& s, int initial) { s.SetCombiner(event::Function<&SumUntilZero>, initial); }}};
+       [](tOwnSignal& s, int initial) { s.SetCombiner(event::Function<&SumUntilZero>, initial); }}};
   for (const auto& [firstName, setFirst] : multiplying) {
     for (const auto& [secondName, setSecond] : summing) {
       SCOPED_TRACE(std::string(firstName) + " then " + secondName);
       Log.clear();
-      tSignal emitter("Emitter");
-      cRecordingSlot x{"X", Log, 10};
-      cRecordingSlot y{"Y", Log, 20};
-      cRecordingSlot z{"Z", Log, 30};
-      for (cRecordingSlot* slot : {&x, &y, &z}) {
+      tOwnSignal emitter("Emitter");
+      tOwnSlot x{"X", Log, 10};
+      tOwnSlot y{"Y", Log, 20};
+      tOwnSlot z{"Z", Log, 30};
+      for (tOwnSlot* slot : {&x, &y, &z}) {
         emitter.Connect(&slot->Slot, true);
       }
       setFirst(emitter, 2);
