@@ -113,6 +113,9 @@ TEST_F(Signal, TheCombinerASignalIsConstructedWithCallsEveryPeerInOrderAndReturn
 // it; that must not be told apart from the same binding set and called, also when a slot
 // replaces the combiner halfway through.
 TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
+  // One argument, so that the emissions take the fast walks.
+  using tOwnSignal = event::cSignal<int, int>;
+  using tOwnSlot = test::cRecordingSlotOf<event::cSlot<int, int>>;
   struct cCase {
     const char* Name;
     bool SwitchMidway;
@@ -127,17 +130,17 @@ TEST_F(Signal, TheDefaultCombinerAppliedInPlaceMatchesItsBindingCalled) {
     for (const bool setExplicitly : {false, true}) {
       SCOPED_TRACE(std::string(test.Name) + (setExplicitly ? ", set with SetCombiner" : ""));
       Log.clear();
-      tSignal emitter("Emitter");
-      cRecordingSlot x{"X", Log, 10};
-      cRecordingSlot y{"Y", Log, 20};
-      cRecordingSlot z{"Z", Log, 30};
-      for (cRecordingSlot* slot : {&x, &y, &z}) {
+      tOwnSignal emitter("Emitter");
+      tOwnSlot x{"X", Log, 10};
+      tOwnSlot y{"Y", Log, 20};
+      tOwnSlot z{"Z", Log, 30};
+      for (tOwnSlot* slot : {&x, &y, &z}) {
         emitter.Connect(&slot->Slot, true);
       }
       if (setExplicitly) {
-        emitter.SetCombiner(
-            event::cMemberFunctor<tSignal, bool, int*, int>(&emitter, &tSignal::DefaultCombiner),
-            5);
+        emitter.SetCombiner(event::cMemberFunctor<tOwnSignal, bool, int*, int>(
+                                &emitter, &tOwnSignal::DefaultCombiner),
+                            5);
       }
       if (test.SwitchMidway) {
         y.Recorder.Action = [&] {
