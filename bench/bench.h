@@ -82,6 +82,15 @@ class cApart {
   std::vector<std::unique_ptr<char[]>> mi_Others;
 };
 
+// The loop of the construction rows: an object of type T made from @p args and destroyed again.
+template <class T, class... TArgs>
+void ConstructEach(benchmark::State& state, const TArgs&... args) {
+  for (auto _ : state) {
+    T object(args...);
+    benchmark::DoNotOptimize(&object);
+  }
+}
+
 // The churn case connects one slot to a signal that already has this many.
 constexpr int kChurnBase = 16;
 

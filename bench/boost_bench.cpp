@@ -69,20 +69,13 @@ void Lifetime(benchmark::State& state) {
 }
 BENCH_LIFETIME("boost", Lifetime);
 
-void ConstructSignal(benchmark::State& state) {
-  for (auto _ : state) {
-    tSignal signal;
-    benchmark::DoNotOptimize(&signal);
-  }
-}
+void ConstructSignal(benchmark::State& state) { bench::ConstructEach<tSignal>(state); }
 BENCH_CONSTRUCT("boost_signal", ConstructSignal);
 
 void ConstructSlot(benchmark::State& state) {
   bench::cWork work;
-  for (auto _ : state) {
-    tSignal::slot_type slot(&bench::cWork::Add, &work, boost::placeholders::_1);
-    benchmark::DoNotOptimize(&slot);
-  }
+  bench::ConstructEach<tSignal::slot_type>(state, &bench::cWork::Add, &work,
+                                           boost::placeholders::_1);
 }
 BENCH_CONSTRUCT("boost_slot", ConstructSlot);
 

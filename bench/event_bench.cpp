@@ -99,20 +99,10 @@ void Lifetime(benchmark::State& state) {
 }
 BENCH_LIFETIME("event", Lifetime);
 
-void ConstructSignal(benchmark::State& state) {
-  for (auto _ : state) {
-    tSignal signal("Signal");
-    benchmark::DoNotOptimize(&signal);
-  }
-}
+void ConstructSignal(benchmark::State& state) { bench::ConstructEach<tSignal>(state, "Signal"); }
 BENCH_CONSTRUCT("event_signal", ConstructSignal);
 
-void ConstructSlot(benchmark::State& state) {
-  for (auto _ : state) {
-    cCounterSlot slot;
-    benchmark::DoNotOptimize(&slot);
-  }
-}
+void ConstructSlot(benchmark::State& state) { bench::ConstructEach<cCounterSlot>(state); }
 BENCH_CONSTRUCT("event_slot", ConstructSlot);
 
 void Scaling(benchmark::State& state) {

@@ -69,12 +69,7 @@ void Lifetime(benchmark::State& state) {
 }
 BENCH_LIFETIME("sigc", Lifetime);
 
-void ConstructSignal(benchmark::State& state) {
-  for (auto _ : state) {
-    tSignal signal;
-    benchmark::DoNotOptimize(&signal);
-  }
-}
+void ConstructSignal(benchmark::State& state) { bench::ConstructEach<tSignal>(state); }
 BENCH_CONSTRUCT("sigc_signal", ConstructSignal);
 
 // The receiver and a slot bound to it, which is what one of this library's slots stands for.

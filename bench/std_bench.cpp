@@ -63,16 +63,17 @@ void Emit(benchmark::State& state, const TList& list) {
   bench::EmitLoop(state, [&list](int value) { return call(list, value); });
 }
 
-template <int (*call)(const tFunctions&, int)>
-void EmitFunctions(benchmark::State& state) {
+// The handlers lie side by side in their list, their objects side by side in one array.
+template <class TList, int (*call)(const TList&, int)>
+void EmitOverWorks(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   std::vector<bench::cWork> works(static_cast<std::size_t>(count));
-  tFunctions functions;
-  Wire(functions, works.data(), count);
-  Emit<tFunctions, call>(state, functions);
+  TList list;
+  Wire(list, works.data(), count);
+  Emit<TList, call>(state, list);
 }
-BENCH_EMIT("function", EmitFunctions<&CallLast<tFunctions>>);
-BENCH_EMIT_SUM("function", EmitFunctions<&CallSum<tFunctions>>);
+BENCH_EMIT("function", (EmitOverWorks<tFunctions, &CallLast<tFunctions>>));
+BENCH_EMIT_SUM("function", (EmitOverWorks<tFunctions, &CallSum<tFunctions>>));
 
 template <int (*call)(const tPointers&, int)>
 void EmitRaw(benchmark::State& state) {
@@ -86,17 +87,8 @@ void EmitRaw(benchmark::State& state) {
 BENCH_EMIT("raw", EmitRaw<&CallLast<tPointers>>);
 BENCH_EMIT_SUM("raw", EmitRaw<&CallSum<tPointers>>);
 
-// The delegates lie side by side in their vector, their objects side by side in one array.
-template <int (*call)(const tDelegates&, int)>
-void EmitDelegates(benchmark::State& state) {
-  const auto count = static_cast<int>(state.range(0));
-  std::vector<bench::cWork> works(static_cast<std::size_t>(count));
-  tDelegates delegates;
-  Wire(delegates, works.data(), count);
-  Emit<tDelegates, call>(state, delegates);
-}
-BENCH_EMIT("delegate", EmitDelegates<&CallLast<tDelegates>>);
-BENCH_EMIT_SUM("delegate", EmitDelegates<&CallSum<tDelegates>>);
+BENCH_EMIT("delegate", (EmitOverWorks<tDelegates, &CallLast<tDelegates>>));
+BENCH_EMIT_SUM("delegate", (EmitOverWorks<tDelegates, &CallSum<tDelegates>>));
 
 void ChurnFunctions(benchmark::State& state) {
   std::vector<bench::cWork> works(bench::kChurnBase + 1);

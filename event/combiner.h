@@ -116,19 +116,29 @@ class cCombining {
     static_cast<TSignal&>(*this).Recombined();
   }
 
-  // Folds one slot's result into the running one; false ends the emission.
-  bool Combine(R& result, R& peerResult) const {
-    // The default combiner's effect is known, so it is applied without a call.
-    if (mi_DefaultCombining) {
-      result = R();
-      return true;
+  // The combiner as a call reaches it, which a walk may also keep for as long as it is not
+  // replaced. Folds one slot's result into the running one; false ends the emission.
+  struct cFold {
+    bool mi_Default;
+    bool (*mp_Free)(R*, R);
+    const typename tCombiner::cResolved* mp_Resolved;
+
+    bool operator()(R& result, R& peerResult) const {
+      // The default combiner's effect is known, so it is applied without a call.
+      if (mi_Default) {
+        result = R();
+        return true;
+      }
+      R* running = &result;
+      if (mp_Free != nullptr) {
+        return mp_Free(running, peerResult);
+      }
+      return tCombiner::template Call<R*, R>(*mp_Resolved, running, peerResult);
     }
-    R* running = &result;
-    if (mp_Free != nullptr) {
-      return mp_Free(running, peerResult);
-    }
-    return tCombiner::template Call<R*, R>(mi_Combine, running, peerResult);
-  }
+  };
+  cFold Fold() const { return {mi_DefaultCombining, mp_Free, &mi_Combine}; }
+
+  bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
   tCombiner Combiner;
   R InitialResult{};

@@ -188,7 +188,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
           if (this->mp_Walks != nullptr) {
             return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
           }
-          return Emit<P...>(frame, cFoldAsAtStart{*this}, args...);
+          return Emit<P...>(frame, cFoldAsAtStart{{this->Fold()}}, args...);
         }
       });
     }
@@ -206,10 +206,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         std::nullptr_t none = nullptr;
         return EmitChecking(frame, none, {}, Begin(frame), callPeer);
       } else {
-        auto combine = [this](R& result, R& peerResult) {
-          return this->Combine(result, peerResult);
-        };
-        return EmitChecking(frame, combine, Initial(), Begin(frame), callPeer);
+        cFoldByCombiner byCombiner{this};
+        return EmitChecking(frame, byCombiner, Initial(), Begin(frame), callPeer);
       }
     });
   }
@@ -272,24 +270,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   };
   // The combiner as it stood when the walk began, kept where the walk keeps its own state.
-  struct cFoldAsAtStart {
+  struct cFoldAsAtStart : detail::cCombining<R, cSignal>::cFold {
     static constexpr bool kBaked = true;
-    explicit cFoldAsAtStart(const cSignal& signal)
-        : mp_Free(signal.mp_Free), mp_Signal(&signal), mi_Default(signal.mi_DefaultCombining) {}
-    bool operator()(R& result, R& peerResult) const {
-      if (mi_Default) {
-        result = R();
-        return true;
-      }
-      R* running = &result;
-      if (mp_Free != nullptr) {
-        return mp_Free(running, peerResult);
-      }
-      return cSignal::tCombiner::template Call<R*, R>(mp_Signal->mi_Combine, running, peerResult);
-    }
-    bool (*mp_Free)(R*, R);
-    const cSignal* mp_Signal;
-    bool mi_Default;
   };
   template <auto F>
   struct cFoldWith {

@@ -543,21 +543,18 @@ class cDriver {
         Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
         break;
       case eKind::LinkedSlot:
-        if (Places[op.Other].Signal != nullptr) {
+      case eKind::GroupedSlot:
+        // Without a signal to link to, either is a plain callable slot.
+        if (Places[op.Other].Signal == nullptr) {
+          Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
+        } else if (op.Kind == eKind::LinkedSlot) {
           MakeLinkedSlot(place, *Places[op.Other].Signal, call);
         } else {
-          Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
+          MakeGroupedSlot(place, *Places[op.Other].Signal, call);
         }
         break;
       case eKind::HeldSlot:
         MakeHeldSlot(place, *Places[op.Other].Signal, call);
-        break;
-      case eKind::GroupedSlot:
-        if (Places[op.Other].Signal != nullptr) {
-          MakeGroupedSlot(place, *Places[op.Other].Signal, call);
-        } else {
-          Own(place, [&] { return event::MakeSlot<R, int, int, int, int, int>(call, name); });
-        }
         break;
       case eKind::TrackedSlot:
       case eKind::TrackedHeldSlot:
