@@ -23,6 +23,12 @@ template <class F, class = void>
 inline constexpr bool kIsTracked = false;
 template <class F>
 inline constexpr bool kIsTracked<F, std::void_t<typename F::tTrackedReceiver>> = true;
+
+/// True for a receiver on a queue's thread (`cReceiver`), which `Connect` links through a link.
+template <class T, class = void>
+inline constexpr bool kIsReceiver = false;
+template <class T>
+inline constexpr bool kIsReceiver<T, std::void_t<typename T::tReceiverTag>> = true;
 }  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the

@@ -46,13 +46,27 @@ class cConnections {
   /// @brief Makes a slot of @p signal's family that holds @p callable, links it at the end or at
   /// the front of both lists, and keeps it.
   /// @return The slot, to block, describe or disconnect it, or to hand to `Remove`.
-  template <class TSignal, class F>
+  template <class TSignal, class F,
+            std::enable_if_t<!detail::kIsReceiver<std::decay_t<F>>, int> = 0>
   auto& Connect(TSignal& signal, F&& callable, const char* name = detail::kConnectionName,
                 bool atEnd = true) {
     using tSlot = std::remove_pointer_t<decltype(detail::CallableFor<std::decay_t<F>>(&signal))>;
     auto* const held =
         new cHeld<tSlot>(std::forward<F>(callable), name,
                          [&signal, atEnd](tSlot& slot) { signal.Connect(&slot, atEnd); });
+    Push(*held);
+    return held->Slot;
+  }
+
+  /// @brief Makes a link of @p signal's family to @p receiver, a `cReceiver` (receiver.h), queued
+  /// or in the mode named (`event::kBlocking`, `event::kAuto`), links it and keeps it.
+  /// @return The link.
+  template <class TSignal, class TReceiver, class... TMode,
+            std::enable_if_t<detail::kIsReceiver<TReceiver>, int> = 0>
+  auto& Connect(TSignal& signal, TReceiver& receiver, TMode... /*mode*/) {
+    using tSlot = typename TReceiver::template tLinkFor<TSignal, TMode...>;
+    auto* const held = new cHeld<tSlot>(receiver, receiver.GetName(),
+                                        [&signal](tSlot& slot) { signal.Connect(&slot, true); });
     Push(*held);
     return held->Slot;
   }

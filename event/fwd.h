@@ -53,6 +53,16 @@ template <class F, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, clas
           class A5 = cNoArg>
 class cQueuedSlot;
 
+template <class F, class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
+          class A5 = cNoArg>
+class cReceiver;
+
+enum class eLink;
+
+template <class TReceiver, eLink M, class R, class A1 = cNoArg, class A2 = cNoArg,
+          class A3 = cNoArg, class A4 = cNoArg, class A5 = cNoArg>
+class cReceiverLink;
+
 }  // namespace event
 
 #endif

@@ -95,6 +95,20 @@ void RunDelivery(void* target, void* arguments, bool call) {
   }
 }
 
+/// True when a cell holds the values T... as a delivery's arguments.
+template <class... T>
+inline constexpr bool kFitsInCell = sizeof(std::tuple<T...>) <= kQueueCellBytes &&
+                                    alignof(std::tuple<T...>) <= alignof(std::max_align_t);
+
+// The target of a posted callable, which the cell holds as its one argument.
+struct cPostedCall {
+  template <class F>
+  void operator()(F&& callable) const {
+    std::forward<F>(callable)();
+  }
+};
+inline constexpr cPostedCall kPostedCall{};
+
 }  // namespace event::detail
 
 #endif

@@ -16,6 +16,9 @@
 
 namespace event::detail {
 
+/// What `cQueue::SetWakeup` installs: called with its context by the post that wakes the queue.
+using tWakeup = void (*)(void* context);
+
 // `Drain` merges the lanes by number into a batch under a lock of its own, which `Cancel` takes
 // too (queue_cancel.h), then runs the batch from the front without that lock, claiming each cell by
 // one atomic exchange of its state and giving it back as soon as its delivery has run.
@@ -69,12 +72,33 @@ class cQueueDrain : protected cQueueLanes {
     return static_cast<std::size_t>(mi_Posts - taken);
   }
 
-  // Called by every post once its cell is in a lane.
+  // Called by every post once its cell is in a lane: wakes a `Wait`, and the first post since a
+  // drain began calls the wakeup, outside the lock.
   void WakeWaiter() {
     if (mi_Waiting) {
       const std::lock_guard drainLock(mi_Mutex);
       mi_Wake.notify_one();
     }
+    if (mi_HasWakeup && mi_WakeArmed && mi_WakeArmed.exchange(false)) {
+      tWakeup wakeup = nullptr;
+      void* context = nullptr;
+      {
+        const std::lock_guard drainLock(mi_Mutex);
+        wakeup = mp_Wakeup;
+        context = mp_WakeupContext;
+      }
+      if (wakeup != nullptr) {
+        wakeup(context);
+      }
+    }
+  }
+
+  // `cQueue::SetWakeup`.
+  void InstallWakeup(tWakeup wakeup, void* context) {
+    const std::lock_guard lock(mi_Mutex);
+    mp_Wakeup = wakeup;
+    mp_WakeupContext = context;
+    mi_HasWakeup = wakeup != nullptr;
   }
 
  private:
@@ -126,6 +150,9 @@ class cQueueDrain : protected cQueueLanes {
   void TakeBatch() {
     cQueueCell* first = nullptr;
     cQueueCell* last = nullptr;
+    // Armed before the count is read: a post left out of this batch is numbered after that read,
+    // so it finds the wakeup armed.
+    mi_WakeArmed = true;
     TakeInOrder(first, last);
     mi_Draining = true;
     mp_DrainThread = CurrentThread();
@@ -168,6 +195,8 @@ class cQueueDrain : protected cQueueLanes {
   std::atomic<bool> mi_Reading{false};  // while a `Cancel` walks the batch
   tThreadId mp_DrainThread = 0;
   bool mi_Draining = false;
+  tWakeup mp_Wakeup = nullptr;  // and its context: read and written under the drain's lock
+  void* mp_WakeupContext = nullptr;
 };
 
 }  // namespace event::detail

@@ -73,13 +73,15 @@ class cQueueLanes {
     lock.unlock();
   }
 
-  // Detaches every post numbered before the current count from the lanes, merged by number
-  // into @p first, with its last cell in @p last; both stay null when no post is pending. Each
-  // lane's list is taken whole under its lock and cut while it is merged, which reads each cell
-  // once: the posts numbered later, made after the drain began, go back to the front of their
-  // lanes.
-  void TakeInOrder(cQueueCell*& first, cQueueCell*& last) {
-    const std::uint64_t end = mi_Posts;
+  // Detaches every post numbered before the current count from the lanes, as `TakeBefore`.
+  void TakeInOrder(cQueueCell*& first, cQueueCell*& last) { TakeBefore(mi_Posts, first, last); }
+
+  // Detaches every post numbered before @p end, a count read before, from the lanes, merged by
+  // number into @p first, with its last cell in @p last; both stay null when no post is pending.
+  // Each lane's list is taken whole under its lock and cut while it is merged, which reads each
+  // cell once: the posts numbered later, made since the count was read, go back to the front of
+  // their lanes.
+  void TakeBefore(std::uint64_t end, cQueueCell*& first, cQueueCell*& last) {
     cTaken taken;
     TakeLists(taken);
     cQueueCell** link = &first;
@@ -207,6 +209,9 @@ class cQueueLanes {
   alignas(64) std::atomic<std::uint64_t> mi_Posts{0};
   // Set while the drain waits for a post: on the line that every post writes anyway.
   std::atomic<bool> mi_Waiting{false};
+  // Whether a wakeup is installed, and whether the next post calls it: set as a drain begins.
+  std::atomic<bool> mi_HasWakeup{false};
+  std::atomic<bool> mi_WakeArmed{true};
   std::unique_ptr<cAlignedCell[]> mi_Cells;
   std::size_t mi_Capacity;
 

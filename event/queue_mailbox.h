@@ -14,6 +14,7 @@
 #include "misuse.h"
 #include "queue_cancel.h"
 #include "queue_cell.h"
+#include "thread_id.h"
 #include "thread_owner.h"
 
 namespace event {
@@ -83,6 +84,20 @@ class cQueue : private detail::cQueueCancel {
 #if EVENT_THREAD_CHECKS
     mi_Owner.Adopt();
 #endif
+    mi_Thread = detail::CurrentThread();
+  }
+
+  /// @brief True when called on the owner's thread, the one whose `Drain` runs the deliveries.
+  bool IsOwnerThread() const { return mi_Thread == detail::CurrentThread(); }
+
+  /// @brief Installs @p wakeup, called with @p context on the posting thread by the first post
+  /// since the last `Drain` began (or since construction), so that an event loop sleeps until
+  /// there is work; null switches it off.
+  ///
+  /// A post may run the previous wakeup while this call replaces it: keep its context valid until
+  /// the posting threads are done.
+  void SetWakeup(void (*wakeup)(void* context), void* context) {
+    InstallWakeup(wakeup, context);
   }
 
   /// @brief Registers a sender that may post from now on; the queue must outlive it.
@@ -97,6 +112,31 @@ class cQueue : private detail::cQueueCancel {
   /// live until the delivery has run or its sender's deliveries are cancelled.
   template <class TTarget, class... TArgs>
   void Post(const void* sender, TTarget& target, TArgs&&... args) {
+    PostWhile(nullptr, sender, target, std::forward<TArgs>(args)...);
+  }
+
+  /// @brief Posts a call of @p callable, with no arguments, from any thread: `Drain` runs it on
+  /// the owner's thread, in post order with every other delivery.
+  ///
+  /// The callable is moved into a cell, so that it allocates nothing while a cell is free; one
+  /// whose captures do not fit in `kCellBytes` bytes does not compile.
+  template <class F>
+  void Post(F&& callable) {
+    constexpr bool fits = detail::kFitsInCell<std::decay_t<F>>;
+    static_assert(fits,
+                  "a posted callable's captures must fit in cQueue::kCellBytes bytes, aligned to "
+                  "no more than std::max_align_t");
+    if constexpr (fits) {
+      PostWhile(nullptr, &detail::kPostedCall, detail::kPostedCall, std::forward<F>(callable));
+    }
+  }
+
+  /// @brief Posts as `Post` does while @p open, read under the lane's lock, is true, and
+  /// otherwise destroys the copies at once: a sender that clears it and then cancels its
+  /// deliveries leaves none behind, whatever its posting threads do meanwhile.
+  template <class TTarget, class... TArgs>
+  void PostWhile(const std::atomic<bool>* open, const void* sender, TTarget& target,
+                 TArgs&&... args) {
     using tArguments = std::tuple<std::decay_t<TArgs>...>;
     static_assert(sizeof(tArguments) <= kCellBytes,
                   "arguments of a queued slot must fit in cQueue::kCellBytes bytes");
@@ -122,7 +162,7 @@ class cQueue : private detail::cQueueCancel {
       // Copies that run no user code are made under the lock: one lock per post.
       if constexpr (trivial) {
         fill(*cell);
-        Publish(lane, laneIndex, cell, lock);
+        Publish(open, lane, laneIndex, cell, lock);
         return;
       }
     }
@@ -136,7 +176,7 @@ class cQueue : private detail::cQueueCancel {
     cCellHold hold(*this, cell);
     fill(*cell);
     lock.lock();
-    Publish(lane, laneIndex, hold.Release(), lock);
+    Publish(open, lane, laneIndex, hold.Release(), lock);
   }
 
   /// @brief Drops every pending delivery of @p sender: their arguments are destroyed and their
@@ -171,14 +211,22 @@ class cQueue : private detail::cQueueCancel {
 #endif
   }
 
-  // Appends a filled cell to @p lane and wakes a waiting `Wait`; unlocks @p lock.
-  void Publish(detail::cQueueLane& lane, unsigned char laneIndex, detail::cQueueCell* cell,
-               std::unique_lock<std::mutex>& lock) {
+  // Appends a filled cell to @p lane and wakes the drain, or destroys its copies and gives it
+  // back when @p open is false; unlocks @p lock.
+  void Publish(const std::atomic<bool>* open, detail::cQueueLane& lane, unsigned char laneIndex,
+               detail::cQueueCell* cell, std::unique_lock<std::mutex>& lock) {
+    if (open != nullptr && !*open) {
+      lock.unlock();
+      const cCellHold hold(*this, cell);
+      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
+      return;
+    }
     Append(lane, laneIndex, cell, lock);
     WakeWaiter();
   }
 
   std::atomic<std::size_t> mi_Senders{0};
+  std::atomic<detail::tThreadId> mi_Thread{detail::CurrentThread()};
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
 #endif

@@ -8,7 +8,9 @@
 #include "binding_tags.h"
 #include "leading_arguments.h"
 #include "queue_mailbox.h"
+#include "signature.h"
 #include "slot.h"
+#include "tracked_call.h"
 #include "traits.h"
 
 namespace event {
@@ -26,8 +28,9 @@ namespace event {
 /// it accepts, its leading arguments; every `Invoke` that passes at least that many posts the
 /// first ones. A reference argument is copied too, as the value it refers to. Destroying the
 /// slot drops its pending deliveries, and waits for one that is running on the queue's thread,
-/// unless it runs on this thread. The queue must outlive the slot. Neither copyable nor movable:
-/// make one with `MakeQueuedSlot`.
+/// unless it runs on this thread. A callable made with `event::Tracked` is called only while the
+/// tracked object lives, locked on the queue's thread around each delivery. The queue must
+/// outlive the slot. Neither copyable nor movable: make one with `MakeQueuedSlot`.
 template <class F, class A1, class A2, class A3, class A4, class A5>
 class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   using tTakes = detail::cTakes<F, A1, A2, A3, A4, A5, detail::cAcceptsCopies>;
@@ -42,7 +45,7 @@ class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   cQueuedSlot(cQueue& queue, F callable, const char* name)
       : cSlot<void, A1, A2, A3, A4, A5>(this, tLeading::kHandler, name),
         mp_Queue(&queue),
-        mi_Callable(std::move(callable)) {
+        mi_Callable{std::move(callable)} {
     static_assert(kArity >= 0,
                   "the callable cannot be called with any prefix of the slot family's "
                   "arguments, not even with none");
@@ -74,18 +77,21 @@ class cQueuedSlot final : public cSlot<void, A1, A2, A3, A4, A5> {
   }
 
   cQueue* mp_Queue;
-  F mi_Callable;
+  detail::cDeliveryTarget<F> mi_Callable;
 };
 #pragma GCC diagnostic pop
 
-/// @brief Makes a queued slot of the family void, A1..A5 that posts to @p queue and whose
-/// deliveries call @p callable: `auto progress = event::MakeQueuedSlot<int>(queue, [&](int done)
-/// { ... }, "Progress");`.
+/// @brief Makes a queued slot of the family void, A1..A5, or of the signature void(A...), that
+/// posts to @p queue and whose deliveries call @p callable: `auto progress =
+/// event::MakeQueuedSlot<int>(queue, [&](int done) { ... }, "Progress");` or, the same,
+/// `event::MakeQueuedSlot<void(int)>(...)`.
 template <class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg,
           class A5 = cNoArg, class F>
-cQueuedSlot<std::decay_t<F>, A1, A2, A3, A4, A5> MakeQueuedSlot(cQueue& queue, F&& callable,
-                                                                const char* name) {
-  return cQueuedSlot<std::decay_t<F>, A1, A2, A3, A4, A5>(queue, std::forward<F>(callable), name);
+typename detail::cArgumentsOf<cQueuedSlot, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>>
+MakeQueuedSlot(cQueue& queue, F&& callable, const char* name) {
+  using tSlot =
+      typename detail::cArgumentsOf<cQueuedSlot, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>>;
+  return tSlot(queue, std::forward<F>(callable), name);
 }
 
 }  // namespace event

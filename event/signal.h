@@ -60,11 +60,23 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   /// slot is destroyed or unlinked (`link.DisconnectAll()`, `Disconnect(&link)`), and it can be
   /// blocked like any slot.
   template <class F,
-            std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*>, int> = 0>
+            std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*> &&
+                                 !detail::kIsReceiver<std::decay_t<F>>,
+                             int> = 0>
   [[nodiscard]] cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> Connect(
       F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
     return {std::forward<F>(callable), name,
             [this, atEnd](tBase& slot) { this->tBase::Connect(&slot, atEnd); }};
+  }
+
+  /// @brief Links a new link to @p receiver, a `cReceiver` (receiver.h), made on this thread and
+  /// queued, or in the mode named (`event::kBlocking`, `event::kAuto`), and returns it:
+  /// `auto link = progress.Connect(receiver);`.
+  template <class TReceiver, class... TMode,
+            std::enable_if_t<detail::kIsReceiver<TReceiver>, int> = 0>
+  [[nodiscard]] typename TReceiver::template tLinkFor<cSignal, TMode...> Connect(
+      TReceiver& receiver, TMode... /*mode*/) {
+    return {receiver, receiver.GetName(), [this](tBase& slot) { this->tBase::Connect(&slot, true); }};
   }
 
   /// @brief Links @p peer, as `Connect` does, in the ordered group @p group: an emission calls

@@ -33,6 +33,20 @@ struct cCallableOf<R(A...), cNoArg, cNoArg, cNoArg, cNoArg, cNoArg> {
   using tType = cCallableSlot<F, R, A...>;
 };
 
+/// The class TClass<F, A1..A5> of a callable F and the arguments A1..A5 or, when A1 is a
+/// signature void(A...) without a result, of its arguments.
+template <template <class, class, class, class, class, class> class TClass, class A1 = cNoArg,
+          class A2 = cNoArg, class A3 = cNoArg, class A4 = cNoArg, class A5 = cNoArg>
+struct cArgumentsOf {
+  template <class F>
+  using tType = TClass<F, A1, A2, A3, A4, A5>;
+};
+template <template <class, class, class, class, class, class> class TClass, class... A>
+struct cArgumentsOf<TClass, void(A...), cNoArg, cNoArg, cNoArg, cNoArg>
+    : cArgumentsOf<TClass, A...> {
+  static_assert(sizeof...(A) <= 5, "a family has at most five arguments");
+};
+
 /// The callable slot, holding an F, of the family of an endpoint (a signal of a class derived
 /// from one too); only named in unevaluated contexts.
 template <class F, class R, class A1, class A2, class A3, class A4, class A5>
