@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "counting_new.h"
@@ -138,6 +140,55 @@ TEST(Queue, KeepsThePostOrderAcrossCellsAndOverflowAndLeavesLatePostsForTheNextD
   EXPECT_EQ(queue.Drain(), 3U);
   EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 3, 4, 100, 5, 6}));
   EXPECT_EQ(queue.Drain(), 0U);
+}
+
+// The lanes of a queue with cells of its own, posted on the lane the test names and taken up to
+// a count the test read before, as `Drain` reads it before it takes the lanes' lists.
+class cLanesProbe : public event::detail::cQueueLanes {
+ public:
+  cLanesProbe() : cQueueLanes(64) {}
+
+  std::uint64_t Count() const { return mi_Posts; }
+
+  void PostOn(unsigned char laneIndex) {
+    event::detail::cQueueLane& lane = mi_Lanes[laneIndex];
+    std::unique_lock lock(lane.Mutex);
+    event::detail::cQueueCell* const cell = event::detail::TakeFree(lane);
+    cell->mp_Run = [](void*, void*, bool) {};
+    Append(lane, laneIndex, cell, lock);
+  }
+
+  std::vector<std::uint64_t> TakeNumbersBefore(std::uint64_t end) {
+    event::detail::cQueueCell* first = nullptr;
+    event::detail::cQueueCell* last = nullptr;
+    TakeBefore(end, first, last);
+    std::vector<std::uint64_t> numbers;
+    for (event::detail::cQueueCell* cell = first; cell != nullptr;) {
+      numbers.push_back(cell->Number);
+      Free(std::exchange(cell, cell == last ? nullptr : cell->mp_Next));
+    }
+    return numbers;
+  }
+};
+
+TEST(Queue, APostNumberedAtTheCountADrainReadWaitsForTheNextDrainWhereverItLands) {
+  cLanesProbe lanes;
+  lanes.PostOn(0);
+  lanes.PostOn(1);
+  lanes.PostOn(0);
+  const std::uint64_t end = lanes.Count();
+  // Numbered from the count on, after it was read and before the lists are taken: on a lane
+  // with earlier posts, whose list is cut, and on lanes that had none.
+  lanes.PostOn(0);
+  lanes.PostOn(2);
+  lanes.PostOn(1);
+  EXPECT_EQ(lanes.TakeNumbersBefore(end), (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_EQ(lanes.TakeNumbersBefore(lanes.Count()), (std::vector<std::uint64_t>{3, 4, 5}));
+  lanes.PostOn(3);
+  const std::uint64_t alone = lanes.Count();
+  lanes.PostOn(3);  // a single list, taken whole unless it reaches the count
+  EXPECT_EQ(lanes.TakeNumbersBefore(alone), (std::vector<std::uint64_t>{6}));
+  EXPECT_EQ(lanes.TakeNumbersBefore(lanes.Count()), (std::vector<std::uint64_t>{7}));
 }
 
 TEST(Queue, CarriesArgumentsUpToTheCellSizeAsCopies) {
