@@ -1,7 +1,9 @@
-// A worker thread reports its progress to the main thread through a queue. The worker owns its
-// signal and a queued slot, and emits as usual; each emission posts a copy of its argument, and
-// the main thread, which owns the queue, runs the deliveries when it drains it. No endpoint is
-// ever touched by two threads.
+// A worker thread reports its progress to the main thread, as a Qt worker emits to an object of
+// the GUI thread. The main thread owns the queue and a receiver that holds the callable; the
+// worker owns its signal and the link to the receiver, and emits as usual. Each emission posts a
+// copy of its argument, which stays pending even after the worker and its link are gone: the
+// main thread runs every delivery when it drains the queue. No endpoint is ever touched by two
+// threads.
 #include <thread>
 #include <vector>
 
@@ -13,35 +15,21 @@ int main() {
   constexpr int kSteps = 5;
   event::cQueue queue(16);  // cells for 16 pending deliveries; more go to an overflow list
   std::vector<int> seen;    // touched by the deliveries only, so by the main thread only
-  bool done = false;
+  auto report = event::MakeReceiver<int>(
+      queue, [&seen](int percent) { seen.push_back(percent); }, "Report");
 
-  std::thread worker([&queue, &seen, &done] {
+  std::thread worker([&report] {
     event::cSignal<void, int> progress("Progress");
-    // The slot belongs to the worker; its callable runs on the main thread.
-    auto report = event::MakeQueuedSlot<int>(
-        queue,
-        [&seen, &done](int percent) {
-          seen.push_back(percent);
-          done = percent == 100;
-        },
-        "Report");
-    progress.Connect(&report, true);
+    auto link = progress.Connect(report);  // made on the worker's thread, which owns it
     for (int step = 1; step <= kSteps; ++step) {
       progress.Invoke(step * 100 / kSteps);
     }
-    // Destroying the slot would drop what is still pending: wait until all of it has run.
-    while (queue.GetPending() != 0) {
-      std::this_thread::yield();
-    }
-  });
+  });  // the worker ends, its link with it: what it posted is still delivered
 
-  while (!done) {
-    queue.Wait(1000);  // sleeps until the worker posts, or a second at most
-    queue.Drain();
-  }
   worker.join();
+  queue.Drain();
   return example::Check(seen == std::vector<int>{20, 40, 60, 80, 100},
-                        "the main thread saw every step, in order")
+                        "the main thread saw every step, in order, after the worker ended")
              ? 0
              : 1;
 }
