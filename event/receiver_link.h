@@ -117,6 +117,11 @@ template <class TReceiver, eLink M, class R, class A1, class A2, class A3, class
 class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
   using tBase = cSlot<R, A1, A2, A3, A4, A5>;
   static constexpr int kArity = TReceiver::kArity;
+  static constexpr bool kFamilyFits = std::is_same_v<
+      typename detail::cDecayed<detail::tFirst<TReceiver::kCount, A1, A2, A3, A4, A5>>::tType,
+      typename TReceiver::tFamily>;
+  static constexpr bool kResultFits =
+      M == eLink::kQueued || detail::kResultFits<typename TReceiver::tResult, R>;
   using tLeading = detail::cLeading<cReceiverLink, kArity, R, A1, A2, A3, A4, A5>;
   friend tLeading;
 
@@ -129,12 +134,10 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
         mp_Queue(&receiver.GetQueue()),
         mp_Receiver(&receiver),
         mi_Core(receiver.Core()) {
-    static_assert(
-        std::is_same_v<
-            typename detail::cDecayed<detail::tFirst<TReceiver::kCount, A1, A2, A3, A4, A5>>::tType,
-            typename TReceiver::tFamily>,
-        "the signal's first arguments must be the receiver's arguments");
-    static_assert(M == eLink::kQueued || detail::kResultFits<typename TReceiver::tResult, R>,
+    // Here rather than in the class, so that the class stays usable and the sentence is the
+    // only error.
+    static_assert(kFamilyFits, "the signal's first arguments must be the receiver's arguments");
+    static_assert(!kFamilyFits || kResultFits,
                   "the receiver's result does not convert to the signal's result type");
     mp_Queue->AddSender();
     this->mp_Shorter = &tLeading::kShorter;
@@ -176,8 +179,12 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
   // P are the first of the family's arguments, at least as many as the callable takes.
   template <class... P>
   R Run(const P&... args) {
-    const auto deliver = [this](const auto&... taken) { return Deliver(taken...); };
-    return detail::TakeFirst<kArity, P...>(deliver, args...);
+    if constexpr (!kFamilyFits || !kResultFits) {
+      return this->GetBlockedResult();
+    } else {
+      const auto deliver = [this](const auto&... taken) { return Deliver(taken...); };
+      return detail::TakeFirst<kArity, P...>(deliver, args...);
+    }
   }
 
   template <class... V>

@@ -1,5 +1,6 @@
-// Handlers that do not fit their slot's family, an argument too large for a queue's cell, a
-// queued callable that cannot take the copies a delivery passes it, as rvalues, and a temporary
+// Handlers that do not fit their slot's family, an argument or a posted callable too large for a
+// queue's cell, a queued or receiving callable that cannot take the copies a delivery passes it,
+// as rvalues, a signal whose arguments or result do not fit a receiver, and a temporary
 // capturing combiner. Each CASE must fail to compile, and the first error must be the library's
 // own sentence; CASE 0 must compile, which proves the harness.
 #include <array>
@@ -27,6 +28,12 @@ int main() {
   tSlot member(&handlers, &cHandlers::Fits, "Member");
   tSlot free(&FreeFits, "Free");
   auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
+  event::cQueue queue(1);
+  auto queued = event::MakeQueuedSlot<void(int)>(queue, [](int) {}, "Signature");
+  auto receiver = event::MakeReceiver<void(int)>(queue, [](int value) { return value; }, "Receiver");
+  event::cSignal<long, int, double> signal("Signal");
+  auto link = signal.Connect(receiver, event::kBlocking);
+  queue.Post([big = std::array<char, 56>{}] { static_cast<void>(big); });
 #elif CASE == 1
   tSlot slot(&handlers, &cHandlers::ReturnsText, "Member");
 #elif CASE == 2
@@ -62,6 +69,22 @@ int main() {
   int calls = 0;
   signal.SetCombiner(
       [&calls](int* running, int result) { return ++calls, *running = result, true; }, 0);
+#elif CASE == 15
+  event::cQueue queue(1);
+  queue.Post([big = std::array<char, 65>{}] { static_cast<void>(big); });
+#elif CASE == 16
+  event::cQueue queue(1);
+  auto receiver = event::MakeReceiver<int>(queue, [](int) {}, "Receiver");
+  event::cSignal<void, std::string> signal("Signal");
+  auto link = signal.Connect(receiver);
+#elif CASE == 17
+  event::cQueue queue(1);
+  auto receiver = event::MakeReceiver<int>(queue, [](int) { return std::string(); }, "Receiver");
+  event::cSignal<int, int> signal("Signal");
+  auto link = signal.Connect(receiver, event::kBlocking);
+#elif CASE == 18
+  event::cQueue queue(1);
+  auto receiver = event::MakeReceiver<int>(queue, [](int& value) { ++value; }, "TakesAnLvalue");
 #endif
   return 0;
 }
