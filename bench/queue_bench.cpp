@@ -5,21 +5,26 @@
 // post; the producer threads live across rounds, so their creation is not counted.
 //
 // Beside the bursts: a sustained flood, where producers post a million calls as fast as they can
-// while one thread drains (bench/queue_flood.h; the peers' rows of it in queue_*_bench.cpp), and a
-// drain of pending calls whose callable throws on every 7th.
+// while one thread drains (bench/queue_flood.h; the peers' rows of it in queue_*_bench.cpp), the
+// same flood of posted callables (QueuePost, against asio::post), a blocking call's round trip
+// (BlockingCall, against Qt's blocking queued call and a promise), and a drain of pending calls
+// whose callable throws on every 7th.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "counting_new.h"
+#include "event/event.h"
 #include "event/queue.h"
 #include "queue_flood.h"
 
@@ -33,6 +38,22 @@ using bench::kWaitMs;
 
 constexpr int kPostsPerRound = 4096;         // by each producer
 constexpr std::size_t kSmallCapacity = 256;  // the rows that overflow
+
+// cQueue given a callable per post, which holds the sink and the payload, as asio::post is.
+class cEventPostMailbox {
+ public:
+  explicit cEventPostMailbox(std::size_t capacity) : mi_Queue(capacity) {}
+  void Post(cSink& sink, const cPayload& payload) {
+    mi_Queue.Post([&sink, payload] { sink(payload); });
+  }
+  std::size_t DrainSome() {
+    mi_Queue.Wait(kWaitMs);
+    return mi_Queue.Drain();
+  }
+
+ private:
+  event::cQueue mi_Queue;
+};
 
 // cQueue, sized to hold every post of a round unless told otherwise.
 class cEventMailbox {
@@ -55,8 +76,8 @@ template <bool swapAll>
 class cStdMailbox {
  public:
   explicit cStdMailbox(std::size_t /*capacity*/) {}
-  void Post(cSink& sink, const cPayload& payload) {
-    std::function<void()> call = [&sink, payload] { sink(payload); };
+  void Post(cSink& sink, const cPayload& payload) { Call([&sink, payload] { sink(payload); }); }
+  void Call(std::function<void()> call) {
     {
       const std::lock_guard lock(mi_Mutex);
       mi_Calls.push_back(std::move(call));
@@ -209,6 +230,64 @@ void DrainThrowing(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
 }
 
+// A blocking call's round trip: the benchmark's thread invokes a signal whose blocking link
+// waits until the receiver on the queue's thread has run and answered. The queue's thread sleeps
+// in Wait between calls.
+void BlockingCallEvent(benchmark::State& state) {
+  event::cQueue queue(16);
+  auto echo = event::MakeReceiver<int>(queue, [](int value) { return value + 1; }, "Echo");
+  std::atomic<bool> adopted{false};
+  bool stop = false;  // set by a delivery, on the queue's thread
+  std::thread loop([&queue, &adopted, &stop] {
+    queue.AdoptThread();
+    adopted = true;
+    while (!stop) {
+      queue.Wait(kWaitMs);
+      queue.Drain();
+    }
+  });
+  while (!adopted) {
+    std::this_thread::yield();
+  }
+  event::cSignal<int, int> ask("Ask");
+  ask.SetCombiner([](int* running, int result) { return *running = result, true; }, 0);
+  auto link = ask.Connect(echo, event::kBlocking);
+  int value = 0;
+  for (auto _ : state) {
+    value = ask.Invoke(value);
+  }
+  queue.Post([&stop] { stop = true; });
+  loop.join();
+  queue.AdoptThread();
+  state.SetItemsProcessed(state.iterations());
+  benchmark::DoNotOptimize(value);
+}
+
+// The same round trip by hand: a std::promise posted, as a std::function, to the usual mailbox,
+// whose thread sets it, and the future's get.
+void BlockingCallPromise(benchmark::State& state) {
+  cStdMailbox<false> mailbox(0);
+  cSink sink;  // unused: the mailbox posts callables
+  bool stop = false;
+  std::thread loop([&mailbox, &stop] {
+    while (!stop) {
+      mailbox.DrainSome();
+    }
+  });
+  int value = 0;
+  for (auto _ : state) {
+    std::promise<int> answer;
+    std::future<int> result = answer.get_future();
+    mailbox.Call([&answer, value] { answer.set_value(value + 1); });
+    value = result.get();
+  }
+  mailbox.Call([&stop] { stop = true; });
+  loop.join();
+  state.SetItemsProcessed(state.iterations());
+  benchmark::DoNotOptimize(value);
+  benchmark::DoNotOptimize(sink.Total);
+}
+
 BENCHMARK(Throughput<cEventMailbox>)->Name("Queue/event")->Apply(Rows);
 BENCHMARK(Throughput<cEventMailbox>)->Name("Queue/event_small")->Apply(OverflowRows);
 BENCHMARK(Throughput<cStdMailbox<false>>)->Name("Queue/std_pop_one")->Apply(Rows);
@@ -216,6 +295,9 @@ BENCHMARK(Throughput<cStdMailbox<true>>)->Name("Queue/std_swap_all")->Apply(Rows
 BENCHMARK(Flood<cEventMailbox>)->Name("QueueFlood/event")->Apply(FloodRows);
 BENCHMARK(Flood<cStdMailbox<false>>)->Name("QueueFlood/std_pop_one")->Apply(FloodRows);
 BENCHMARK(Flood<cStdMailbox<true>>)->Name("QueueFlood/std_swap_all")->Apply(FloodRows);
+BENCHMARK(Flood<cEventPostMailbox>)->Name("QueuePost/event")->Apply(FloodRows);
+BENCHMARK(BlockingCallEvent)->Name("BlockingCall/event")->UseRealTime()->MinTime(0.5);
+BENCHMARK(BlockingCallPromise)->Name("BlockingCall/promise")->UseRealTime()->MinTime(0.5);
 BENCHMARK(DrainThrowing)
     ->Name("Queue/drain_throwing")
     ->Arg(10'000)

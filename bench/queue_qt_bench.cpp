@@ -1,4 +1,4 @@
-// Qt 5's queued call in the flood: a QObject that lives in a QThread with its event loop, and
+// Qt 5's queued call in the flood, and its blocking queued call's round trip: a QObject that lives in a QThread with its event loop, and
 // producers that post each call to it with QMetaObject::invokeMethod and Qt::QueuedConnection,
 // which allocates an event per post. The event loop is the draining thread; the benchmark's thread
 // only waits for the last delivery.
@@ -96,6 +96,28 @@ void QtFlood(benchmark::State& state) {
   benchmark::DoNotOptimize(sink.Total);
 }
 
+// A blocking call's round trip: invokeMethod with Qt::BlockingQueuedConnection to a QObject in a
+// QThread's event loop, which runs the functor and hands back its result.
+void QtBlockingCall(benchmark::State& state) {
+  Application();
+  QThread loop;
+  QObject receiver;
+  receiver.moveToThread(&loop);
+  loop.start();
+  int value = 0;
+  for (auto _ : state) {
+    int answer = 0;
+    QMetaObject::invokeMethod(
+        &receiver, [value] { return value + 1; }, Qt::BlockingQueuedConnection, &answer);
+    value = answer;
+  }
+  loop.quit();
+  loop.wait();
+  state.SetItemsProcessed(state.iterations());
+  benchmark::DoNotOptimize(value);
+}
+
 BENCHMARK(QtFlood)->Name("QueueFlood/qt")->Apply(bench::FloodRows);
+BENCHMARK(QtBlockingCall)->Name("BlockingCall/qt")->UseRealTime()->MinTime(0.5);
 
 }  // namespace
