@@ -3,11 +3,13 @@
 #ifndef EVENT_RECEIVER_LINK_H
 #define EVENT_RECEIVER_LINK_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -60,8 +62,12 @@ struct cDecayed<cTypes<T...>> {
 template <class R>
 struct cBlockedCall {
   std::optional<tStored<R>> Result;
-  bool Done = false;
+  std::atomic<bool> Done{false};
 };
+
+// How long a blocking call watches for its answer before it sleeps: a round trip to a thread
+// that sleeps costs two wake-ups, and a sender that is awake when the answer comes saves one.
+inline constexpr std::chrono::microseconds kBlockingSpin{50};
 
 // Travels with a blocking call's arguments: however the delivery ends, run, dropped or refused
 // by a closed receiver, destroying it tells the waiting sender, as its last touch of the call.
@@ -224,6 +230,10 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
     // Keyed by the call, so that a call that gives up withdraws its own delivery only.
     mp_Queue->PostWhile(&core.Open, &call, mi_Blocking, detail::cCallTicket<R>(call, core),
                         values...);
+    const auto spinStart = std::chrono::steady_clock::now();
+    while (!call.Done && std::chrono::steady_clock::now() - spinStart < detail::kBlockingSpin) {
+      std::this_thread::yield();
+    }
     bool done = false;
     {
       std::unique_lock lock(core.Mutex);
