@@ -76,7 +76,9 @@ template <bool swapAll>
 class cStdMailbox {
  public:
   explicit cStdMailbox(std::size_t /*capacity*/) {}
-  void Post(cSink& sink, const cPayload& payload) { Call([&sink, payload] { sink(payload); }); }
+  void Post(cSink& sink, const cPayload& payload) {
+    Call([&sink, payload] { sink(payload); });
+  }
   void Call(std::function<void()> call) {
     {
       const std::lock_guard lock(mi_Mutex);
@@ -235,7 +237,8 @@ void DrainThrowing(benchmark::State& state) {
 // in Wait between calls.
 void BlockingCallEvent(benchmark::State& state) {
   event::cQueue queue(16);
-  auto echo = event::MakeReceiver<int>(queue, [](int value) { return value + 1; }, "Echo");
+  auto echo = event::MakeReceiver<int>(
+      queue, [](int value) { return value + 1; }, "Echo");
   std::atomic<bool> adopted{false};
   bool stop = false;  // set by a delivery, on the queue's thread
   std::thread loop([&queue, &adopted, &stop] {

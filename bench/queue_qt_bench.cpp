@@ -1,7 +1,7 @@
-// Qt 5's queued call in the flood, and its blocking queued call's round trip: a QObject that lives in a QThread with its event loop, and
-// producers that post each call to it with QMetaObject::invokeMethod and Qt::QueuedConnection,
-// which allocates an event per post. The event loop is the draining thread; the benchmark's thread
-// only waits for the last delivery.
+// Qt 5's queued call in the flood, and its blocking queued call's round trip: a QObject that lives
+// in a QThread with its event loop, and producers that post each call to it with
+// QMetaObject::invokeMethod and Qt::QueuedConnection, which allocates an event per post. The event
+// loop is the draining thread; the benchmark's thread only waits for the last delivery.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>

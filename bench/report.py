@@ -376,16 +376,31 @@ def QueueTargets(queue):
         lines.append(f"| queue, {producers} producer{'s' if producers > 1 else ''}, while it has "
                      f"room | allocations per post | 0 | {ours[1]:.2f} | "
                      f"{'yes' if ours[1] == 0 else 'no'} |")
-    for peer, producers, minimum, label in QUEUE_FLOOD_TARGETS:
-        ours = queue.get(("QueueFlood", "event", producers))
-        theirs = queue.get(("QueueFlood", peer, producers))
+    for group, peer, producers, minimum, label in QUEUE_FLOOD_TARGETS:
+        ours = queue.get((group, "event", producers))
+        theirs = queue.get((group, peer, producers))
         if ours is None or theirs is None:
             continue
         ratio = theirs[0] / ours[0]
         verdicts.append(ratio >= minimum)
-        lines.append(f"| queue flood, {producers} producer{'s' if producers > 1 else ''} | {label} "
+        case = "queue flood" if group == "QueueFlood" else "posted callables"
+        lines.append(f"| {case}, {producers} producer{'s' if producers > 1 else ''} | {label} "
                      f"| {minimum:.2f}x its posts per second | {ratio:.2f}x | "
                      f"{'yes' if ratio >= minimum else 'no'} |")
+    ours = queue.get(("QueueFlood", "event", 4))
+    theirs = queue.get(("QueueFlood", "moodycamel", 4))
+    if ours is not None and theirs is not None:
+        ratio = ours[0] / theirs[0]
+        verdicts.append(ratio <= 2.0)
+        lines.append(f"| queue flood, 4 producers | moodycamel's `BlockingConcurrentQueue` | at most "
+                     f"2.00x its time | {ratio:.2f}x its time | {'yes' if ratio <= 2.0 else 'no'} |")
+    ours = queue.get(("BlockingCall", "event"))
+    theirs = queue.get(("BlockingCall", "qt"))
+    if ours is not None and theirs is not None:
+        ratio = theirs[0] / ours[0]
+        verdicts.append(ratio >= 2.0)
+        lines.append(f"| blocking call, round trip | Qt 5's `BlockingQueuedConnection` | 2.00x faster "
+                     f"| {ratio:.2f}x faster | {'yes' if ratio >= 2.0 else 'no'} |")
     return lines, verdicts
 
 
@@ -415,7 +430,38 @@ def QueueSection(queue):
             cells.append(cell)
             allocations.append(f"{row[1]:.2f}")
         lines.append(f"| {label} | {cells[0]} | {cells[1]} | {' / '.join(allocations)} |")
-    return lines + FloodSection(queue) + ThrowingSection(queue)
+    return (lines + FloodSection(queue) + PostSection(queue) + BlockingSection(queue) +
+            ThrowingSection(queue))
+
+
+def PostSection(queue):
+    """The flood of posted callables: wall time per post."""
+    if not any(key[0] == "QueuePost" for key in queue):
+        return []
+    lines = ["", "The same flood of posted callables, each holding the sink and its 16-byte payload, "
+             "where `cQueue::Post(callable)` meets Asio's post. Wall time per post.", "",
+             "| mailbox | 1 producer, ns per post | 4 producers, ns per post |", "|---|---|---|"]
+    for mailbox, label in QUEUE_POST_MAILBOXES:
+        cells = []
+        for producers in (1, 4):
+            row = queue.get(("QueuePost", mailbox, producers))
+            cells.append("-" if row is None else f"{row[0] / (1_000_000 // producers * producers):.0f}")
+        lines.append(f"| {label} | {cells[0]} | {cells[1]} |")
+    return lines
+
+
+def BlockingSection(queue):
+    """A blocking call's round trip, from the caller's thread to a sleeping thread and back."""
+    if not any(key[0] == "BlockingCall" for key in queue):
+        return []
+    lines = ["", "A blocking call's round trip: a thread asks another thread, which sleeps in its "
+             "loop between calls, for a result and waits for it. A blocking link watches for the "
+             "answer for 50 microseconds before it sleeps, which saves one of the two wake-ups.",
+             "", "| call | microseconds per round trip |", "|---|---|"]
+    for mailbox, label in BLOCKING_CALLS:
+        row = queue.get(("BlockingCall", mailbox))
+        lines.append(f"| {label} | {'-' if row is None else f'{row[0] / 1e3:.1f}'} |")
+    return lines
 
 
 QUEUE_FLOOD_MAILBOXES = [
@@ -428,11 +474,27 @@ QUEUE_FLOOD_MAILBOXES = [
                    "across producers, no cancellation"),
 ]
 
-# The flood's targets: (peer, producers, how many times its throughput cQueue reaches at least).
+# The floods' targets: (group, peer, producers, how many times its throughput cQueue reaches at
+# least).
 QUEUE_FLOOD_TARGETS = [
-    (QUEUE_BASELINE, 4, 1.5, "the usual mutex + condition variable + deque"),
-    ("qt", 1, 5.0, "Qt 5's queued call to a thread's event loop"),
-    ("qt", 4, 5.0, "Qt 5's queued call to a thread's event loop"),
+    ("QueueFlood", QUEUE_BASELINE, 4, 1.5, "the usual mutex + condition variable + deque"),
+    ("QueueFlood", "qt", 1, 5.0, "Qt 5's queued call to a thread's event loop"),
+    ("QueueFlood", "qt", 4, 5.0, "Qt 5's queued call to a thread's event loop"),
+    ("QueuePost", "asio", 1, 1.0, "`boost::asio::post` to an `io_context` run by one thread"),
+    ("QueuePost", "asio", 4, 1.0, "`boost::asio::post` to an `io_context` run by one thread"),
+]
+
+QUEUE_POST_MAILBOXES = [
+    ("event", "`cQueue::Post(callable)`, 1024 cells"),
+    ("asio", "`boost::asio::post` to an `io_context`, run one handler at a time by one thread"),
+]
+
+BLOCKING_CALLS = [
+    ("event", "a blocking link to a `cReceiver` (`Connect(receiver, event::kBlocking)`)"),
+    ("qt", "Qt 5: `QMetaObject::invokeMethod` with `Qt::BlockingQueuedConnection` to a QObject "
+           "in a QThread's event loop"),
+    ("promise", "a `std::promise` posted as a std::function to a mutex + condition variable + "
+                "deque, and its future's `get`"),
 ]
 
 

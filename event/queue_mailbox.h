@@ -96,9 +96,7 @@ class cQueue : private detail::cQueueCancel {
   ///
   /// A post may run the previous wakeup while this call replaces it: keep its context valid until
   /// the posting threads are done.
-  void SetWakeup(void (*wakeup)(void* context), void* context) {
-    InstallWakeup(wakeup, context);
-  }
+  void SetWakeup(void (*wakeup)(void* context), void* context) { InstallWakeup(wakeup, context); }
 
   /// @brief Registers a sender that may post from now on; the queue must outlive it.
   void AddSender() { ++mi_Senders; }

@@ -89,8 +89,8 @@ template <class A1 = cNoArg, class A2 = cNoArg, class A3 = cNoArg, class A4 = cN
           class A5 = cNoArg, class F>
 typename detail::cArgumentsOf<cQueuedSlot, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>>
 MakeQueuedSlot(cQueue& queue, F&& callable, const char* name) {
-  using tSlot =
-      typename detail::cArgumentsOf<cQueuedSlot, A1, A2, A3, A4, A5>::template tType<std::decay_t<F>>;
+  using tSlot = typename detail::cArgumentsOf<cQueuedSlot, A1, A2, A3, A4,
+                                              A5>::template tType<std::decay_t<F>>;
   return tSlot(queue, std::forward<F>(callable), name);
 }
 

@@ -55,8 +55,9 @@ class cReceiver {
                                               detail::cIdentity<void>>::tType;
   /// @brief The link, in the mode TMode names (queued when none), for the family of TSignal.
   template <class TSignal, class... TMode>
-  using tLinkFor = std::remove_pointer_t<decltype(detail::LinkFor<cReceiver, detail::kModeOf<TMode...>>(
-      static_cast<TSignal*>(nullptr)))>;
+  using tLinkFor =
+      std::remove_pointer_t<decltype(detail::LinkFor<cReceiver, detail::kModeOf<TMode...>>(
+          static_cast<TSignal*>(nullptr)))>;
 
   /// @brief Keeps @p callable, registers with @p queue and takes @p name as the display name.
   cReceiver(cQueue& queue, F callable, const char* name)

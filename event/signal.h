@@ -59,10 +59,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   /// at the front of both lists. It is the link's handle and its scope: the link lasts until the
   /// slot is destroyed or unlinked (`link.DisconnectAll()`, `Disconnect(&link)`), and it can be
   /// blocked like any slot.
-  template <class F,
-            std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*> &&
-                                 !detail::kIsReceiver<std::decay_t<F>>,
-                             int> = 0>
+  template <class F, std::enable_if_t<!std::is_convertible_v<std::decay_t<F>, const tBase*> &&
+                                          !detail::kIsReceiver<std::decay_t<F>>,
+                                      int> = 0>
   [[nodiscard]] cCallableSlot<std::decay_t<F>, R, A1, A2, A3, A4, A5> Connect(
       F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
     return {std::forward<F>(callable), name,
@@ -76,7 +75,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
             std::enable_if_t<detail::kIsReceiver<TReceiver>, int> = 0>
   [[nodiscard]] typename TReceiver::template tLinkFor<cSignal, TMode...> Connect(
       TReceiver& receiver, TMode... /*mode*/) {
-    return {receiver, receiver.GetName(), [this](tBase& slot) { this->tBase::Connect(&slot, true); }};
+    return {receiver, receiver.GetName(),
+            [this](tBase& slot) { this->tBase::Connect(&slot, true); }};
   }
 
   /// @brief Links @p peer, as `Connect` does, in the ordered group @p group: an emission calls

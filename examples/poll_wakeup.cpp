@@ -31,7 +31,8 @@ int main() {
   queue.SetWakeup(&WriteEvent, &wake);
   int received = 0;
   int wakes = 0;
-  auto progress = event::MakeReceiver<int>(queue, [&received](int) { ++received; }, "Progress");
+  auto progress = event::MakeReceiver<int>(
+      queue, [&received](int) { ++received; }, "Progress");
 
   std::thread worker([&progress] {
     event::cSignal<void, int> step("Step");

@@ -70,7 +70,8 @@ TEST(Receiver, ItsDestructionDropsWhatIsPendingAndLaterPostsOfItsLinksAreNoOps) 
   int calls = 0;
   event::cSignal<void, cCounted> signal("Signal");
   std::optional<test::cBox<event::cReceiver<std::function<void(cCounted)>, cCounted>>> receiver;
-  receiver.emplace(queue, [&calls](const cCounted&) { ++calls; }, "Receiver");
+  receiver.emplace(
+      queue, [&calls](const cCounted&) { ++calls; }, "Receiver");
   auto link = signal.Connect(receiver->Value);
   receiver->Value.Post([&calls] { calls += 10; });
   signal.Invoke(cCounted(live));
@@ -95,7 +96,8 @@ TEST(Receiver, NoDeliveryRunsAfterTheReceiverDiesWhileSendersKeepPosting) {
     bool dead = false;
     int lateCalls = 0;
     std::optional<test::cBox<event::cReceiver<std::function<void(int)>, int>>> receiver;
-    receiver.emplace(queue, [&dead, &lateCalls](int) { lateCalls += dead ? 1 : 0; }, "Receiver");
+    receiver.emplace(
+        queue, [&dead, &lateCalls](int) { lateCalls += dead ? 1 : 0; }, "Receiver");
     std::vector<std::thread> senders;
     for (int sender = 0; sender < kSenders; ++sender) {
       senders.emplace_back([&] {
@@ -221,7 +223,8 @@ TEST(ReceiverPost, CallablesRunInPostOrderWithEveryOtherDeliveryWithoutAllocatin
 TEST(ReceiverPost, APostedCallableFromAnotherThreadRunsOnTheQueuesThread) {
   event::cQueue queue(8);
   std::thread::id ranOn;
-  std::thread poster([&queue, &ranOn] { queue.Post([&ranOn] { ranOn = std::this_thread::get_id(); }); });
+  std::thread poster(
+      [&queue, &ranOn] { queue.Post([&ranOn] { ranOn = std::this_thread::get_id(); }); });
   poster.join();
   EXPECT_EQ(queue.Drain(), 1U);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -276,7 +279,8 @@ TEST(ReceiverBlocking, TheWorkersCallWaitsForTheResultComputedOnTheQueuesThread)
 
 TEST(ReceiverBlocking, OnTheQueuesOwnThreadItRunsDirectlyInsteadOfWaitingForItself) {
   event::cQueue queue(8);
-  auto receiver = event::MakeReceiver<int>(queue, [](int value) { return value * 3; }, "Receiver");
+  auto receiver = event::MakeReceiver<int>(
+      queue, [](int value) { return value * 3; }, "Receiver");
   event::cSignal<int, int> ask("Ask");
   auto link = ask.Connect(receiver, event::kBlocking);
   link.SetBlockedResult(-1);
@@ -289,7 +293,8 @@ TEST(ReceiverBlocking, AReceiverThatDiesFirstReleasesTheWaitingCallWithTheBlocke
   event::cQueue queue(8);
   bool called = false;
   std::optional<test::cBox<event::cReceiver<std::function<int(int)>, int>>> receiver;
-  receiver.emplace(queue, [&called](int value) { return called = true, value; }, "Receiver");
+  receiver.emplace(
+      queue, [&called](int value) { return called = true, value; }, "Receiver");
   cBlockingWorker worker(receiver->Value);
   while (queue.GetPending() == 0) {
     std::this_thread::yield();

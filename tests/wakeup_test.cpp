@@ -1,7 +1,5 @@
 // A queue's wakeup: the first post since a drain began calls it, on the posting thread, so that
 // an event loop sleeps until there is work and never misses a post.
-#include "event/queue.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "event/queue.h"
 #include "event/signal.h"
 
 namespace {
@@ -83,7 +82,8 @@ TEST(QueueWakeup, AnEventLoopThatSleepsUntilWokenReceivesEveryPostOfSeveralProdu
       },
       &wake);
   std::vector<std::atomic<int>> ran(kProducers);
-  auto receiver = event::MakeReceiver<int>(queue, [&ran](int from) { ++ran[from]; }, "Receiver");
+  auto receiver = event::MakeReceiver<int>(
+      queue, [&ran](int from) { ++ran[from]; }, "Receiver");
   std::vector<std::thread> producers;
   for (int producer = 0; producer < kProducers; ++producer) {
     producers.emplace_back([&queue, &receiver, &ran, producer] {

@@ -29,8 +29,10 @@ int main() {
   tSlot free(&FreeFits, "Free");
   auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
   event::cQueue queue(1);
-  auto queued = event::MakeQueuedSlot<void(int)>(queue, [](int) {}, "Signature");
-  auto receiver = event::MakeReceiver<void(int)>(queue, [](int value) { return value; }, "Receiver");
+  auto queued = event::MakeQueuedSlot<void(int)>(
+      queue, [](int) {}, "Signature");
+  auto receiver = event::MakeReceiver<void(int)>(
+      queue, [](int value) { return value; }, "Receiver");
   event::cSignal<long, int, double> signal("Signal");
   auto link = signal.Connect(receiver, event::kBlocking);
   queue.Post([big = std::array<char, 56>{}] { static_cast<void>(big); });
@@ -74,17 +76,20 @@ int main() {
   queue.Post([big = std::array<char, 65>{}] { static_cast<void>(big); });
 #elif CASE == 16
   event::cQueue queue(1);
-  auto receiver = event::MakeReceiver<int>(queue, [](int) {}, "Receiver");
+  auto receiver = event::MakeReceiver<int>(
+      queue, [](int) {}, "Receiver");
   event::cSignal<void, std::string> signal("Signal");
   auto link = signal.Connect(receiver);
 #elif CASE == 17
   event::cQueue queue(1);
-  auto receiver = event::MakeReceiver<int>(queue, [](int) { return std::string(); }, "Receiver");
+  auto receiver = event::MakeReceiver<int>(
+      queue, [](int) { return std::string(); }, "Receiver");
   event::cSignal<int, int> signal("Signal");
   auto link = signal.Connect(receiver, event::kBlocking);
 #elif CASE == 18
   event::cQueue queue(1);
-  auto receiver = event::MakeReceiver<int>(queue, [](int& value) { ++value; }, "TakesAnLvalue");
+  auto receiver = event::MakeReceiver<int>(
+      queue, [](int& value) { ++value; }, "TakesAnLvalue");
 #endif
   return 0;
 }

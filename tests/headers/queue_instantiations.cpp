@@ -1,5 +1,5 @@
-// Instantiates every operation of the queue, a queued slot and the owner record, for the compilers'
-// warnings and clang-tidy. It only has to compile.
+// Instantiates every operation of the queue, a queued slot, a receiver and its links, and the
+// owner record, for the compilers' warnings and clang-tidy. It only has to compile.
 #include <string>
 
 #include "event/event.h"
@@ -43,6 +43,30 @@ int InstantiateQueue() {
     signal.Connect(&slot, true);
     signal.Invoke(3, "queued");
     ran += queue.Drain();
+  }
+  {
+    // A receiver with links of every mode, of the connections too, and posted callables.
+    auto receiver = event::MakeReceiver<void(int, std::string)>(
+        queue,
+        [&target](int number, const std::string& text) {
+          target(number, text);
+          return number;
+        },
+        "Receiver");
+    event::cSignal<int, int, std::string> signal("Signal");
+    auto queued = signal.Connect(receiver);
+    auto blocking = signal.Connect(receiver, event::kBlocking);
+    blocking.SetWaitLimit(event::kNoWaitLimit);
+    auto direct = signal.Connect(receiver, event::kAuto);
+    event::cConnections links;
+    links.Connect(signal, receiver, event::kQueued);
+    ran += static_cast<std::size_t>(signal.Invoke(4, "received"));
+    receiver.Post([&ran] { ++ran; });
+    queue.Post([&ran] { ++ran; });
+    queue.SetWakeup([](void* /*context*/) {}, nullptr);
+    ran += queue.IsOwnerThread() ? queue.Drain() : 0;
+    queue.SetWakeup(nullptr, nullptr);
+    ran += std::string(receiver.GetName()).size() + receiver.GetQueue().GetCapacity();
   }
   const event::tMisuseHandler previous = event::SetMisuseHandler(nullptr);
   event::SetMisuseHandler(previous);
