@@ -1,6 +1,6 @@
 // Boost.Asio's post in the flood of posted callables: producers hand each call to an io_context
-// with boost::asio::post, and the benchmark's thread runs the io_context, one handler at a time,
-// as one thread of an Asio program does.
+// with boost::asio::post, and the benchmark's thread runs the io_context, as the one thread of an
+// Asio program does.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -19,8 +19,12 @@ class cAsioMailbox {
   void Post(cSink& sink, const cPayload& payload) {
     boost::asio::post(mi_Context, [&sink, payload] { sink(payload); });
   }
-  // Blocks until a handler is ready: the work guard keeps run_one from returning with none.
-  std::size_t DrainSome() { return mi_Context.run_one(); }
+  // Blocks until a handler is ready (the work guard keeps run_one from returning with none), then
+  // runs every one that is ready, as run() does.
+  std::size_t DrainSome() {
+    const std::size_t first = mi_Context.run_one();
+    return first + mi_Context.poll();
+  }
 
  private:
   boost::asio::io_context mi_Context{1};

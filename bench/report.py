@@ -438,16 +438,9 @@ def PostSection(queue):
     """The flood of posted callables: wall time per post."""
     if not any(key[0] == "QueuePost" for key in queue):
         return []
-    lines = ["", "The same flood of posted callables, each holding the sink and its 16-byte payload, "
-             "where `cQueue::Post(callable)` meets Asio's post. Wall time per post.", "",
-             "| mailbox | 1 producer, ns per post | 4 producers, ns per post |", "|---|---|---|"]
-    for mailbox, label in QUEUE_POST_MAILBOXES:
-        cells = []
-        for producers in (1, 4):
-            row = queue.get(("QueuePost", mailbox, producers))
-            cells.append("-" if row is None else f"{row[0] / (1_000_000 // producers * producers):.0f}")
-        lines.append(f"| {label} | {cells[0]} | {cells[1]} |")
-    return lines
+    return ["", "The same flood of posted callables, each holding the sink and its 16-byte "
+            "payload, where `cQueue::Post(callable)` meets Asio's post. Wall time per post.",
+            ""] + PerPostTable(queue, "QueuePost", QUEUE_POST_MAILBOXES, None)
 
 
 def BlockingSection(queue):
@@ -486,7 +479,7 @@ QUEUE_FLOOD_TARGETS = [
 
 QUEUE_POST_MAILBOXES = [
     ("event", "`cQueue::Post(callable)`, 1024 cells"),
-    ("asio", "`boost::asio::post` to an `io_context`, run one handler at a time by one thread"),
+    ("asio", "`boost::asio::post` to an `io_context` run by one thread"),
 ]
 
 BLOCKING_CALLS = [
@@ -502,21 +495,27 @@ def FloodSection(queue):
     """The sustained flood: wall time per post, and the ratio to the usual mailbox's."""
     if not any(key[0] == "QueueFlood" for key in queue):
         return []
-    lines = ["", "A sustained flood instead of bursts: a million posts of 16 bytes, shared by 1 or 4 "
-             "producer threads that post as fast as they can while one thread drains. Wall time "
-             "per post; in brackets, the mailbox's throughput over the usual hand-written one.", "",
-             "| mailbox | 1 producer, ns per post | 4 producers, ns per post |", "|---|---|---|"]
-    for mailbox, label in QUEUE_FLOOD_MAILBOXES:
+    return ["", "A sustained flood instead of bursts: a million posts of 16 bytes, shared by 1 or 4 "
+            "producer threads that post as fast as they can while one thread drains. Wall time "
+            "per post; in brackets, the mailbox's throughput over the usual hand-written one.",
+            ""] + PerPostTable(queue, "QueueFlood", QUEUE_FLOOD_MAILBOXES, QUEUE_BASELINE)
+
+
+def PerPostTable(queue, group, mailboxes, baseline):
+    """Wall time per post of a flood's rows, 1 and 4 producers, with the ratio to @p baseline's
+    throughput when there is one."""
+    lines = ["| mailbox | 1 producer, ns per post | 4 producers, ns per post |", "|---|---|---|"]
+    for mailbox, label in mailboxes:
         cells = []
         for producers in (1, 4):
-            row = queue.get(("QueueFlood", mailbox, producers))
-            base = queue.get(("QueueFlood", QUEUE_BASELINE, producers))
+            row = queue.get((group, mailbox, producers))
+            base = queue.get((group, baseline, producers)) if baseline else None
             if row is None:
                 cells.append("-")
                 continue
             posts = 1_000_000 // producers * producers
             cell = f"{row[0] / posts:.0f}"
-            if mailbox != QUEUE_BASELINE and base:
+            if mailbox != baseline and base:
                 cell += f" ({base[0] / row[0]:.2f}x)"
             cells.append(cell)
         lines.append(f"| {label} | {cells[0]} | {cells[1]} |")

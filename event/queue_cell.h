@@ -100,6 +100,16 @@ template <class... T>
 inline constexpr bool kFitsInCell = sizeof(std::tuple<T...>) <= kQueueCellBytes &&
                                     alignof(std::tuple<T...>) <= alignof(std::max_align_t);
 
+/// True when a callable F may be posted; otherwise one sentence says why not.
+template <class F>
+constexpr bool IsPostable() {
+  constexpr bool fits = kFitsInCell<F>;
+  static_assert(fits,
+                "a posted callable's captures must fit in cQueue::kCellBytes bytes, aligned to no "
+                "more than std::max_align_t");
+  return fits;
+}
+
 // The target of a posted callable, which the cell holds as its one argument.
 struct cPostedCall {
   template <class F>

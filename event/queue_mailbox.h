@@ -120,11 +120,7 @@ class cQueue : private detail::cQueueCancel {
   /// whose captures do not fit in `kCellBytes` bytes does not compile.
   template <class F>
   void Post(F&& callable) {
-    constexpr bool fits = detail::kFitsInCell<std::decay_t<F>>;
-    static_assert(fits,
-                  "a posted callable's captures must fit in cQueue::kCellBytes bytes, aligned to "
-                  "no more than std::max_align_t");
-    if constexpr (fits) {
+    if constexpr (detail::IsPostable<std::decay_t<F>>()) {
       PostWhile(nullptr, &detail::kPostedCall, detail::kPostedCall, std::forward<F>(callable));
     }
   }

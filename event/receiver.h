@@ -86,11 +86,7 @@ class cReceiver {
   /// `cQueue::Post(callable)` does; it is dropped with the receiver.
   template <class G>
   void Post(G&& callable) {
-    constexpr bool fits = detail::kFitsInCell<std::decay_t<G>>;
-    static_assert(fits,
-                  "a posted callable's captures must fit in cQueue::kCellBytes bytes, aligned to "
-                  "no more than std::max_align_t");
-    if constexpr (fits) {
+    if constexpr (detail::IsPostable<std::decay_t<G>>()) {
       mp_Queue->PostWhile(&mi_Core->Open, mi_Core.Get(), detail::kPostedCall,
                           std::forward<G>(callable));
     }

@@ -14,6 +14,13 @@ namespace event::detail {
 // dies; posts read it under their lane's lock, and blocking calls wait under `Mutex` until their
 // delivery is done or the receiver is gone.
 struct cReceiverCore {
+  // Lets go of one reference; the one who lets go of the last deletes the core.
+  static void Release(cReceiverCore* core) {
+    if (core->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      delete core;
+    }
+  }
+
   std::atomic<unsigned> References{1};
   std::atomic<bool> Open{true};
   std::mutex Mutex;
@@ -28,12 +35,11 @@ class cCoreReference {
     mp_Core->References.fetch_add(1, std::memory_order_relaxed);
   }
   cCoreReference& operator=(const cCoreReference&) = delete;
-  ~cCoreReference() {
-    if (mp_Core->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      delete mp_Core;
-    }
-  }
+  // The analyzer does not follow the count, and takes each release for the last one.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
+  ~cCoreReference() { cReceiverCore::Release(mp_Core); }
   cReceiverCore& operator*() const { return *mp_Core; }
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
   cReceiverCore* operator->() const { return mp_Core; }
   cReceiverCore* Get() const { return mp_Core; }
 

@@ -3,13 +3,16 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <exception>
 #include <thread>
 
 #include "check.h"
 #include "event/event.h"
 #include "event/queue.h"
 
-int main() {
+namespace {
+
+int Run() {
   constexpr int kSteps = 1000;
   boost::asio::io_context loop;
   auto work = boost::asio::make_work_guard(loop);
@@ -47,4 +50,15 @@ int main() {
   worker.join();
   queue.SetWakeup(nullptr, nullptr);
   return example::Check(received == kSteps, "the io_context ran every delivery") ? 0 : 1;
+}
+
+}  // namespace
+
+// Asio reports its failures by exceptions.
+int main() {
+  try {
+    return Run();
+  } catch (const std::exception& error) {
+    return example::Check(false, error.what()) ? 0 : 1;
+  }
 }

@@ -62,14 +62,7 @@ TEST(QueuedSlot, CarriesEveryEmissionOfSeveralSenderThreadsOnceInEachSendersOrde
   }
 }
 
-// Keeps a count of its live copies.
-struct cCounted {
-  explicit cCounted(int& live) : mp_Live(&live) { ++*mp_Live; }
-  cCounted(const cCounted& other) : mp_Live(other.mp_Live) { ++*mp_Live; }
-  cCounted& operator=(const cCounted&) = delete;
-  ~cCounted() { --*mp_Live; }
-  int* mp_Live;
-};
+using cCounted = test::cLiveCopies;
 
 TEST(QueuedSlot, TheGateRunsOnTheSendersSideAndCallsThatPassEnoughPostTheLeadingArguments) {
   test::cFakeClock clock;

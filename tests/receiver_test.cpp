@@ -24,14 +24,7 @@
 
 namespace {
 
-// Keeps a count of its live copies.
-struct cCounted {
-  explicit cCounted(int& live) : mp_Live(&live) { ++*mp_Live; }
-  cCounted(const cCounted& other) : mp_Live(other.mp_Live) { ++*mp_Live; }
-  cCounted& operator=(const cCounted&) = delete;
-  ~cCounted() { --*mp_Live; }
-  int* mp_Live;
-};
+using cCounted = test::cLiveCopies;
 
 TEST(Receiver, WhatAFinishedSendersLinkPostedIsDeliveredInEachSendersOrder) {
   constexpr int kSenders = 4;
@@ -289,33 +282,38 @@ TEST(ReceiverBlocking, OnTheQueuesOwnThreadItRunsDirectlyInsteadOfWaitingForItse
   EXPECT_EQ(queue.GetPending(), 0U);
 }
 
-TEST(ReceiverBlocking, AReceiverThatDiesFirstReleasesTheWaitingCallWithTheBlockedResult) {
-  event::cQueue queue(8);
-  bool called = false;
-  std::optional<test::cBox<event::cReceiver<std::function<int(int)>, int>>> receiver;
-  receiver.emplace(
-      queue, [&called](int value) { return called = true, value; }, "Receiver");
-  cBlockingWorker worker(receiver->Value);
-  while (queue.GetPending() == 0) {
+// A receiver whose blocking call from a worker gets no answer: the call must return the blocked
+// result and leave no delivery behind, and the callable must not run.
+class ReceiverBlockingUnanswered : public ::testing::Test {
+ protected:
+  ReceiverBlockingUnanswered() {
+    mi_Receiver.emplace(mi_Queue, [this](int value) { return mi_Called = true, value; }, "Receiver");
+  }
+
+  void ExpectUnanswered(cBlockingWorker& worker) {
+    worker.Join();
+    EXPECT_EQ(worker.Answer, -1);
+    EXPECT_EQ(mi_Queue.Drain(), 0U);
+    EXPECT_FALSE(mi_Called);
+  }
+
+  event::cQueue mi_Queue{8};
+  bool mi_Called = false;
+  std::optional<test::cBox<event::cReceiver<std::function<int(int)>, int>>> mi_Receiver;
+};
+
+TEST_F(ReceiverBlockingUnanswered, AReceiverThatDiesFirstReleasesTheWaitingCallAtOnce) {
+  cBlockingWorker worker(mi_Receiver->Value);
+  while (mi_Queue.GetPending() == 0) {
     std::this_thread::yield();
   }
-  receiver.reset();  // the worker returns now, not at the next drain
-  worker.Join();
-  EXPECT_EQ(worker.Answer, -1);
-  EXPECT_EQ(queue.Drain(), 0U);
-  EXPECT_FALSE(called);
+  mi_Receiver.reset();  // the worker returns now, not at the next drain
+  ExpectUnanswered(worker);
 }
 
-TEST(ReceiverBlocking, ACallPastItsWaitLimitAnswersTheBlockedResultAndWithdrawsItsDelivery) {
-  event::cQueue queue(8);
-  bool called = false;
-  auto receiver = event::MakeReceiver<int>(
-      queue, [&called](int value) { return called = true, value; }, "Receiver");
-  cBlockingWorker worker(receiver, 1);  // nobody drains
-  worker.Join();
-  EXPECT_EQ(worker.Answer, -1);
-  EXPECT_EQ(queue.Drain(), 0U);
-  EXPECT_FALSE(called);
+TEST_F(ReceiverBlockingUnanswered, ACallPastItsWaitLimitWithdrawsItsDelivery) {
+  cBlockingWorker worker(mi_Receiver->Value, 1);  // nobody drains
+  ExpectUnanswered(worker);
 }
 
 TEST(ReceiverAuto, OnTheQueuesThreadItCallsDirectlyAndFromAnotherItPosts) {

@@ -71,6 +71,15 @@ class cMisuseLog {
   event::tMisuseHandler mp_Previous;
 };
 
+// Keeps a count of its live copies, so that a test sees which ones were destroyed.
+struct cLiveCopies {
+  explicit cLiveCopies(int& live) : mp_Live(&live) { ++*mp_Live; }
+  cLiveCopies(const cLiveCopies& other) : mp_Live(other.mp_Live) { ++*mp_Live; }
+  cLiveCopies& operator=(const cLiveCopies&) = delete;
+  ~cLiveCopies() { --*mp_Live; }
+  int* mp_Live;
+};
+
 // Handlers of every arity that log "<name>(<arguments>)", run an optional action and return
 // a set result.
 class cRecorder {
