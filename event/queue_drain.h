@@ -13,6 +13,7 @@
 #include "queue_cell.h"
 #include "queue_lanes.h"
 #include "thread_id.h"
+#include "traits.h"
 
 namespace event::detail {
 
@@ -80,16 +81,20 @@ class cQueueDrain : protected cQueueLanes {
       mi_Wake.notify_one();
     }
     if (mi_HasWakeup && mi_WakeArmed && mi_WakeArmed.exchange(false)) {
-      tWakeup wakeup = nullptr;
-      void* context = nullptr;
-      {
-        const std::lock_guard drainLock(mi_Mutex);
-        wakeup = mp_Wakeup;
-        context = mp_WakeupContext;
-      }
-      if (wakeup != nullptr) {
-        wakeup(context);
-      }
+      CallWakeup();
+    }
+  }
+
+  EVENT_NOINLINE void CallWakeup() {
+    tWakeup wakeup = nullptr;
+    void* context = nullptr;
+    {
+      const std::lock_guard drainLock(mi_Mutex);
+      wakeup = mp_Wakeup;
+      context = mp_WakeupContext;
+    }
+    if (wakeup != nullptr) {
+      wakeup(context);
     }
   }
 

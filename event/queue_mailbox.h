@@ -16,6 +16,7 @@
 #include "queue_cell.h"
 #include "thread_id.h"
 #include "thread_owner.h"
+#include "traits.h"
 
 namespace event {
 
@@ -110,7 +111,7 @@ class cQueue : private detail::cQueueCancel {
   /// live until the delivery has run or its sender's deliveries are cancelled.
   template <class TTarget, class... TArgs>
   void Post(const void* sender, TTarget& target, TArgs&&... args) {
-    PostWhile(nullptr, sender, target, std::forward<TArgs>(args)...);
+    Deliver<false>(nullptr, sender, target, std::forward<TArgs>(args)...);
   }
 
   /// @brief Posts a call of @p callable, with no arguments, from any thread: `Drain` runs it on
@@ -121,7 +122,7 @@ class cQueue : private detail::cQueueCancel {
   template <class F>
   void Post(F&& callable) {
     if constexpr (detail::IsPostable<std::decay_t<F>>()) {
-      PostWhile(nullptr, &detail::kPostedCall, detail::kPostedCall, std::forward<F>(callable));
+      Deliver<false>(nullptr, &detail::kPostedCall, detail::kPostedCall, std::forward<F>(callable));
     }
   }
 
@@ -129,8 +130,23 @@ class cQueue : private detail::cQueueCancel {
   /// otherwise destroys the copies at once: a sender that clears it and then cancels its
   /// deliveries leaves none behind, whatever its posting threads do meanwhile.
   template <class TTarget, class... TArgs>
-  void PostWhile(const std::atomic<bool>* open, const void* sender, TTarget& target,
+  void PostWhile(const std::atomic<bool>& open, const void* sender, TTarget& target,
                  TArgs&&... args) {
+    Deliver<true>(&open, sender, target, std::forward<TArgs>(args)...);
+  }
+
+  /// @brief Drops every pending delivery of @p sender: their arguments are destroyed and their
+  /// targets never called.
+  ///
+  /// If one of its deliveries is running on the draining thread, returns only after it has,
+  /// unless called from that very thread.
+  void Cancel(const void* sender) { Drop(sender); }
+
+ private:
+  // `Post`, and `PostWhile` when kGated.
+  template <bool kGated, class TTarget, class... TArgs>
+  void Deliver(const std::atomic<bool>* open, const void* sender, TTarget& target,
+               TArgs&&... args) {
     using tArguments = std::tuple<std::decay_t<TArgs>...>;
     static_assert(sizeof(tArguments) <= kCellBytes,
                   "arguments of a queued slot must fit in cQueue::kCellBytes bytes");
@@ -156,7 +172,7 @@ class cQueue : private detail::cQueueCancel {
       // Copies that run no user code are made under the lock: one lock per post.
       if constexpr (trivial) {
         fill(*cell);
-        Publish(open, lane, laneIndex, cell, lock);
+        Publish<kGated>(open, lane, laneIndex, cell, lock);
         return;
       }
     }
@@ -170,17 +186,9 @@ class cQueue : private detail::cQueueCancel {
     cCellHold hold(*this, cell);
     fill(*cell);
     lock.lock();
-    Publish(open, lane, laneIndex, hold.Release(), lock);
+    Publish<kGated>(open, lane, laneIndex, hold.Release(), lock);
   }
 
-  /// @brief Drops every pending delivery of @p sender: their arguments are destroyed and their
-  /// targets never called.
-  ///
-  /// If one of its deliveries is running on the draining thread, returns only after it has,
-  /// unless called from that very thread.
-  void Cancel(const void* sender) { Drop(sender); }
-
- private:
   // Gives a cell back if copying the arguments into it throws.
   class cCellHold {
    public:
@@ -205,18 +213,27 @@ class cQueue : private detail::cQueueCancel {
 #endif
   }
 
-  // Appends a filled cell to @p lane and wakes the drain, or destroys its copies and gives it
-  // back when @p open is false; unlocks @p lock.
-  void Publish(const std::atomic<bool>* open, detail::cQueueLane& lane, unsigned char laneIndex,
-               detail::cQueueCell* cell, std::unique_lock<std::mutex>& lock) {
-    if (open != nullptr && !*open) {
-      lock.unlock();
-      const cCellHold hold(*this, cell);
-      cell->mp_Run(cell->mp_Target, cell->Arguments, false);
-      return;
+  // Appends a filled cell to @p lane and wakes the drain, or, kGated, destroys its copies and
+  // gives it back when @p open is false; unlocks @p lock.
+  template <bool kGated>
+  EVENT_INLINE void Publish(const std::atomic<bool>* open, detail::cQueueLane& lane,
+                            unsigned char laneIndex, detail::cQueueCell* cell,
+                            std::unique_lock<std::mutex>& lock) {
+    if constexpr (kGated) {
+      if (!*open) {
+        Refuse(cell, lock);
+        return;
+      }
     }
     Append(lane, laneIndex, cell, lock);
     WakeWaiter();
+  }
+
+  // Destroys the copies in a cell that a closed sender posted and gives it back.
+  EVENT_NOINLINE void Refuse(detail::cQueueCell* cell, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    const cCellHold hold(*this, cell);
+    cell->mp_Run(cell->mp_Target, cell->Arguments, false);
   }
 
   std::atomic<std::size_t> mi_Senders{0};

@@ -87,7 +87,7 @@ class cReceiver {
   template <class G>
   void Post(G&& callable) {
     if constexpr (detail::IsPostable<std::decay_t<G>>()) {
-      mp_Queue->PostWhile(&mi_Core->Open, mi_Core.Get(), detail::kPostedCall,
+      mp_Queue->PostWhile(mi_Core->Open, mi_Core.Get(), detail::kPostedCall,
                           std::forward<G>(callable));
     }
   }

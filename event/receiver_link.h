@@ -203,7 +203,7 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
     if constexpr (M == eLink::kBlocking) {
       return CallAndWait(values...);
     } else {
-      mp_Queue->PostWhile(&mi_Core->Open, mi_Core.Get(), mp_Receiver->Target(), values...);
+      mp_Queue->PostWhile(mi_Core->Open, mi_Core.Get(), mp_Receiver->Target(), values...);
       return this->GetBlockedResult();
     }
   }
@@ -228,7 +228,7 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
     detail::cBlockedCall<R> call;
     detail::cReceiverCore& core = *mi_Core;
     // Keyed by the call, so that a call that gives up withdraws its own delivery only.
-    mp_Queue->PostWhile(&core.Open, &call, mi_Blocking, detail::cCallTicket<R>(call, core),
+    mp_Queue->PostWhile(core.Open, &call, mi_Blocking, detail::cCallTicket<R>(call, core),
                         values...);
     const auto spinStart = std::chrono::steady_clock::now();
     while (!call.Done && std::chrono::steady_clock::now() - spinStart < detail::kBlockingSpin) {

@@ -287,7 +287,8 @@ TEST(ReceiverBlocking, OnTheQueuesOwnThreadItRunsDirectlyInsteadOfWaitingForItse
 class ReceiverBlockingUnanswered : public ::testing::Test {
  protected:
   ReceiverBlockingUnanswered() {
-    mi_Receiver.emplace(mi_Queue, [this](int value) { return mi_Called = true, value; }, "Receiver");
+    mi_Receiver.emplace(
+        mi_Queue, [this](int value) { return mi_Called = true, value; }, "Receiver");
   }
 
   void ExpectUnanswered(cBlockingWorker& worker) {
