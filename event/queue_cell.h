@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace event::detail {
@@ -107,7 +108,9 @@ constexpr bool IsPostable() {
   static_assert(fits,
                 "a posted callable's captures must fit in cQueue::kCellBytes bytes, aligned to no "
                 "more than std::max_align_t");
-  return fits;
+  constexpr bool callable = std::is_invocable_v<F&&>;
+  static_assert(callable, "a posted callable must take no arguments");
+  return fits && callable;
 }
 
 // The target of a posted callable, which the cell holds as its one argument.

@@ -118,7 +118,7 @@ class cQueue : private detail::cQueueCancel {
   /// the owner's thread, in post order with every other delivery.
   ///
   /// The callable is moved into a cell, so that it allocates nothing while a cell is free; one
-  /// whose captures do not fit in `kCellBytes` bytes does not compile.
+  /// whose captures do not fit in `kCellBytes` bytes, or that takes arguments, does not compile.
   template <class F>
   void Post(F&& callable) {
     if constexpr (detail::IsPostable<std::decay_t<F>>()) {

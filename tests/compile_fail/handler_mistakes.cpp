@@ -90,6 +90,9 @@ int main() {
   event::cQueue queue(1);
   auto receiver = event::MakeReceiver<int>(
       queue, [](int& value) { ++value; }, "TakesAnLvalue");
+#elif CASE == 19
+  event::cQueue queue(1);
+  queue.Post([](int value) { static_cast<void>(value); });
 #endif
   return 0;
 }
