@@ -69,6 +69,18 @@ struct cBlockedCall {
 // that sleeps costs two wake-ups, and a sender that is awake when the answer comes saves one.
 inline constexpr std::chrono::microseconds kBlockingSpin{50};
 
+// Keeps a callable's result, converted to R, in Result; keeps nothing for no result.
+template <class R>
+struct cTakeInto {
+  template <class... T>
+  void operator()(T&&... answer) const {
+    if constexpr (!std::is_void_v<R>) {
+      Result.emplace(static_cast<R>(std::forward<T>(answer))...);
+    }
+  }
+  std::optional<tStored<R>>& Result;
+};
+
 // Travels with a blocking call's arguments: however the delivery ends, run, dropped or refused
 // by a closed receiver, destroying it tells the waiting sender, as its last touch of the call.
 template <class R>
@@ -172,12 +184,8 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
       if (!ticket.Core().Open) {
         return;
       }
-      const auto take = [&ticket](auto&&... result) {
-        if constexpr (!std::is_void_v<R>) {
-          ticket.Call().Result.emplace(static_cast<R>(result)...);
-        }
-      };
-      detail::CallTracked(mp_Receiver->Target().Callable, take, std::forward<V>(values)...);
+      detail::CallTracked(mp_Receiver->Target().Callable,
+                          detail::cTakeInto<R>{ticket.Call().Result}, std::forward<V>(values)...);
     }
     TReceiver* mp_Receiver;
   };
@@ -188,7 +196,7 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
     if constexpr (!kFamilyFits || !kResultFits) {
       return this->GetBlockedResult();
     } else {
-      const auto deliver = [this](const auto&... taken) { return Deliver(taken...); };
+      const auto deliver = [this](const auto&... taken) { return this->Deliver(taken...); };
       return detail::TakeFirst<kArity, P...>(deliver, args...);
     }
   }
@@ -213,12 +221,8 @@ class cReceiverLink final : public cSlot<R, A1, A2, A3, A4, A5> {
   R CallHere(const V&... values) {
     std::optional<detail::tStored<R>> result;
     if (mi_Core->Open) {
-      const auto take = [&result](auto&&... answer) {
-        if constexpr (!std::is_void_v<R>) {
-          result.emplace(static_cast<R>(answer)...);
-        }
-      };
-      detail::CallTracked(mp_Receiver->Target().Callable, take, std::decay_t<V>(values)...);
+      detail::CallTracked(mp_Receiver->Target().Callable, detail::cTakeInto<R>{result},
+                          std::decay_t<V>(values)...);
     }
     return Answer(result);
   }
