@@ -11,6 +11,8 @@
 #include "event_base.h"
 #include "functor.h"
 #include "fwd.h"
+#include "link.h"
+#include "member_callable.h"
 #include "peer_list.h"
 #include "signal.h"
 #include "signature.h"

@@ -200,7 +200,7 @@ class cEventBase {
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
   // emission's place in the list, and what happened under it: a handler destroyed the
-  // endpoint, the slot just called withdrew, leaving no result to combine, a slot was linked
+  // endpoint, the slot it is calling withdrew, leaving no result to combine, a slot was linked
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
   // places and the list again, or the combiner was replaced. One byte, so that the walk asks
   // about all of them with one test after each call, and keeps everything else in registers.
@@ -339,13 +339,22 @@ class cEventBase {
       const std::size_t last = Peers.Size() - 1;
       cEventBase& peer = *Peers[last];
       peer.CheckThread();
-      if (withdraw && peer.mp_Frame != nullptr) {
+      if (withdraw && peer.IsCalling(*this)) {
         peer.mp_Frame->Events |= kWithdrawn;
         peer.mp_Frame->mp_Withdrawn = this;
       }
       peer.RemovePeer(this);
       ErasePeerAt(last);
     }
+  }
+
+  // True when a running emission of this signal is calling @p slot: the place before the walk's
+  // next one follows every change of the list and holds the slot it called while that stays
+  // linked. Only that emission hears of a withdrawal, so a slot that took the memory of one
+  // destroyed during its call is not taken for it; the walk still compares the slot it called.
+  bool IsCalling(const cEventBase& slot) const {
+    return mp_Frame != nullptr && IsSignal != 0 && mp_Frame->Next > 0 &&
+           Peers[mp_Frame->Next - 1] == &slot;
   }
 
   // Makes room for one insertion at the given end; a running emission reads the list again,

@@ -212,27 +212,11 @@ TEST(Connections, AHandlerMayRemoveOrClearDuringAnEmission) {
   }
 }
 
-TEST(Connections, MovingHandsOverTheSlotsWhichStayWhereTheyAre) {
-  event::cSignal<int, int> signal("Signal");
-  signal.SetCombiner(
-      +[](int* sum, int result) { return *sum += result, true; }, 0);
-  event::cConnections links;
-  auto& kept = links.Connect(
-      signal, [](int v) { return v; }, "Kept");
-  event::cConnections moved(std::move(links));
-  EXPECT_EQ(links.Size(), 0U);  // NOLINT(bugprone-use-after-move): moved-from is empty
-  EXPECT_EQ(moved.Size(), 1U);
-  EXPECT_EQ(signal.Invoke(4), 4);
-  EXPECT_FALSE(links.Remove(kept));  // NOLINT(bugprone-use-after-move)
-
-  event::cConnections other;
-  other.Connect(
-      signal, [](int v) { return 100 * v; }, "Replaced");
-  other = std::move(moved);  // destroys what other held
-  EXPECT_EQ(test::PeerNames(signal), tNames{"Kept"});
-  EXPECT_EQ(signal.Invoke(4), 4);
-  EXPECT_TRUE(other.Remove(kept));
-  EXPECT_EQ(signal.GetPeerCount(), 0U);
-}
+// Neither copyable nor movable, so that a receiver holding one, whose lambdas capture `this`,
+// cannot be moved (or grown in a vector) from under them.
+static_assert(!std::is_move_constructible_v<event::cConnections>);
+static_assert(!std::is_move_assignable_v<event::cConnections>);
+static_assert(!std::is_copy_constructible_v<event::cConnections>);
+static_assert(!std::is_move_constructible_v<cView>);
 
 }  // namespace
