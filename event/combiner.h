@@ -67,7 +67,8 @@ class cCombining {
   /// then run a walk made for it, into which it may inline.
   template <auto F>
   void SetCombiner(cFunction<F> /*combiner*/, R initialResult) {
-    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
+    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)> ||
+                      std::is_same_v<decltype(F), bool (*)(R*, R) noexcept>,
                   "a combiner is a function bool(R* running, R result)");
     Replace(cFreeFunctor<bool, R*, R>(F), initialResult, TSignal::template WalksFor<F>());
   }

@@ -7,6 +7,7 @@
 #include "callable_slot.h"
 #include "clock.h"
 #include "combiner.h"
+#include "combiners.h"
 #include "connections.h"
 #include "event_base.h"
 #include "functor.h"
