@@ -23,6 +23,12 @@ template <class F, class = void>
 inline constexpr bool kIsTracked = false;
 template <class F>
 inline constexpr bool kIsTracked<F, std::void_t<typename F::tTrackedReceiver>> = true;
+
+/// True for a callable that takes its own slot first (`cWithSelf`): the slot attaches itself.
+template <class F, class = void>
+inline constexpr bool kTakesSelf = false;
+template <class F>
+inline constexpr bool kTakesSelf<F, std::void_t<typename F::tSelfSlot>> = true;
 }  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
@@ -71,6 +77,9 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
                   "arguments, not even with none");
     static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
     this->mp_Shorter = &tLeading::kShorter;
+    if constexpr (detail::kTakesSelf<F>) {
+      mi_Callable.Attach(*this);
+    }
   }
 
   /// @brief Keeps @p callable, as above, and calls @p link with the slot, which links it from

@@ -15,6 +15,7 @@
 #include "link.h"
 #include "member_callable.h"
 #include "peer_list.h"
+#include "self_callable.h"
 #include "signal.h"
 #include "signature.h"
 #include "slot.h"

@@ -67,6 +67,33 @@ TEST(OneLineConnect, TheReturnedSlotIsTheLinkAndItsScope) {
   EXPECT_EQ(changed.GetPeerCount(), 0U);
 }
 
+// A handler that takes its own slot first may unlink itself during its call: its result is
+// combined, and no later emission calls it.
+TEST(OneLineConnect, ConnectExtendedHandsTheHandlerItsOwnSlot) {
+  event::cSignal<int, int> changed("Changed");
+  changed.SetCombiner(&event::combine::Sum<int>, 0);
+  std::vector<int> seen;
+  auto once = changed.ConnectExtended(
+      [&seen](auto& self, int value) {
+        static_assert(std::is_same_v<decltype(self), event::cSlot<int, int>&>);
+        seen.push_back(value);
+        if (value > 9) {
+          self.DisconnectAll();
+        }
+        return value;
+      },
+      "Once");
+  auto ticks = changed.ConnectExtended([](event::cSlot<int, int>& self) {
+    return static_cast<int>(self.GetPeerCount()) * 1000;  // takes no argument of the family
+  });
+  EXPECT_EQ(test::PeerNames(changed), (tNames{"Once", "Connection"}));
+  EXPECT_EQ(changed.Invoke(5), 1005);
+  EXPECT_EQ(changed.Invoke(10), 1010);
+  EXPECT_EQ(changed.Invoke(11), 1000);
+  EXPECT_EQ(seen, (std::vector<int>{5, 10}));
+  EXPECT_EQ(once.GetPeerCount(), 0U);
+}
+
 TEST(OneLineConnect, TakesGenericLambdasFunctionPointersAndLargeCaptures) {
   event::cSignal<void, int, const std::string&> saved("Saved");
   static std::string lastFile;
