@@ -128,11 +128,13 @@ class cEventBase {
   /// Safe during an emission of either side: a slot unlinked before its turn is not called.
   /// @return True when there was a link.
   bool Disconnect(cEventBase* peer) {
+    CheckThread();
     if (peer == nullptr) {
       return false;
     }
-    CheckThread();
-    peer->CheckThread();
+    if (peer != this) {
+      peer->CheckThread();
+    }
     const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
     cEventBase& shorter = mineIsShorter ? *this : *peer;
     std::size_t position = 0;
@@ -377,12 +379,12 @@ class cEventBase {
   // Whether @p peer may be linked with this endpoint: -1 for a refused pair, 0 for one linked
   // already, 1 for one that may be linked.
   int Pairing(cEventBase* peer) {
+    // Before anything of either side is read: a pair that turns out to be refused or linked
+    // already, a self-link and a null peer too, was still used from this thread.
+    CheckThread();
     if (peer == nullptr || peer == this) {
       return -1;
     }
-    // Before anything of either side is read: a pair that turns out to be refused or linked
-    // already was still used from this thread.
-    CheckThread();
     peer->CheckThread();
     if (peer->IsSignal == IsSignal || !peer->IsValid() || !IsValid()) {
       return -1;
