@@ -96,6 +96,17 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   /// destruction does, a capture that emits a signal say, no signal reaches the callable then.
   ~cCallableSlot() { this->DisconnectAll(); }
 
+  /// @brief Blocks or unblocks every call that begins from now on, as every endpoint does.
+  void SetBlocked(bool blocked) & { tBase::SetBlocked(blocked); }
+  /// @brief Refused on a temporary: `signal.Connect(f).SetBlocked(true);` would block a link
+  /// that ends with the statement.
+  template <class TSlot = cCallableSlot>
+  void SetBlocked(bool /*blocked*/) && {
+    static_assert(sizeof(TSlot) == 0,
+                  "a link made in one line ends with the statement: keep the slot in a variable "
+                  "and block the variable");
+  }
+
  private:
   // P are the first of the family's arguments, at least as many as the callable takes.
   template <class... P>

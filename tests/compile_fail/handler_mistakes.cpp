@@ -1,6 +1,7 @@
 // Handlers that do not fit their slot's family, an argument too large for a queue's cell, a
-// queued callable that cannot take the copies a delivery passes it, as rvalues, and a temporary
-// capturing combiner. Each CASE must fail to compile, and the first error must be the library's
+// queued callable that cannot take the copies a delivery passes it, as rvalues, a temporary
+// capturing combiner too large to keep, and a link made in one line that is blocked in the
+// statement that ends it. Each CASE must fail to compile, and the first error must be the library's
 // own sentence; CASE 0 must compile, which proves the harness.
 #include <array>
 #include <string>
@@ -62,6 +63,9 @@ int main() {
   int calls = 0;
   signal.SetCombiner(
       [&calls](int* running, int result) { return ++calls, *running = result, true; }, 0);
+#elif CASE == 15
+  event::cSignal<int, int> signal("Signal");
+  signal.Connect([](int value) { return value; }, "Counter").SetBlocked(false);
 #endif
   return 0;
 }
