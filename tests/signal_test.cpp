@@ -629,6 +629,38 @@ TEST(SignalCombiner, AFunctionObjectKeptByTheCallerKeepsItsStateAcrossEmissions)
   EXPECT_EQ(average.Count, 4) << "the replaced combiner is no longer called";
 }
 
+// A function object given by value: the signal keeps a copy of it, state and all, in its own
+// bytes, so it needs no variable that outlives the signal. Each copy has its own state.
+TEST(SignalCombiner, AFunctionObjectGivenByValueIsKeptInsideTheSignal) {
+  std::vector<std::string> log;
+  cRecordingSlot a("A", log, 2);
+  cRecordingSlot b("B", log, 4);
+  tSignal signal("Signal");
+  tSignal other("Other");
+  for (cRecordingSlot* slot : {&a, &b}) {
+    signal.Connect(&slot->Slot, true);
+    other.Connect(&slot->Slot, true);
+  }
+  {
+    cAverage average;
+    average.Limit = 3;
+    other.SetCombiner(cAverage(average), 0);
+    signal.SetCombiner(std::move(average), 0);  // NOLINT(performance-move-const-arg)
+  }
+  EXPECT_EQ(signal.Invoke(1), 3);  // (2 + 4) / 2
+  EXPECT_EQ(signal.Invoke(1), 2);  // (6 + 2) / 3, and the third result stops it
+  EXPECT_EQ(other.Invoke(1), 3) << "the other signal keeps a state of its own";
+  static_assert(sizeof(cAverage) <= 4 * sizeof(void*));
+
+  signal.SetCombiner([calls = 0](int* running, int result) mutable {
+    *running = 100 * ++calls + result;
+    return true;
+  }, 0);
+  EXPECT_EQ(signal.Invoke(1), 204);
+  EXPECT_EQ(signal.Invoke(1), 404);
+  EXPECT_TRUE(signal.GetCombiner().IsBound('M', 2));
+}
+
 TEST(SignalBusyResult, SetBusyResultIsWhatAReentrantCallAnswersFromThenOn) {
   std::vector<std::string> log;
   cRecordingSlot slot("A", log, 3);

@@ -28,6 +28,10 @@ int main() {
   tSlot member(&handlers, &cHandlers::Fits, "Member");
   tSlot free(&FreeFits, "Free");
   auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
+  event::cSignal<int, int> kept("Kept");
+  kept.SetCombiner([calls = 0](int* running, int result) mutable {
+    return *running = result + ++calls, true;
+  }, 0);
 #elif CASE == 1
   tSlot slot(&handlers, &cHandlers::ReturnsText, "Member");
 #elif CASE == 2
@@ -60,9 +64,10 @@ int main() {
       queue, [](auto& value) { ++value; }, "TakesAnLvalue");
 #elif CASE == 14
   event::cSignal<int, int> signal("Signal");
-  int calls = 0;
+  std::string separator = ", ";
   signal.SetCombiner(
-      [&calls](int* running, int result) { return ++calls, *running = result, true; }, 0);
+      [separator](int* running, int result) { return *running += result, !separator.empty(); },
+      0);
 #elif CASE == 15
   event::cSignal<int, int> signal("Signal");
   signal.Connect([](int value) { return value; }, "Counter").SetBlocked(false);
