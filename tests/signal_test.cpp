@@ -641,12 +641,15 @@ TEST(SignalCombiner, AFunctionObjectGivenByValueIsKeptInsideTheSignal) {
     signal.Connect(&slot->Slot, true);
     other.Connect(&slot->Slot, true);
   }
+  cAverage average;
+  average.Limit = 3;
   {
-    cAverage average;
-    average.Limit = 3;
-    other.SetCombiner(cAverage(average), 0);
-    signal.SetCombiner(std::move(average), 0);  // NOLINT(performance-move-const-arg)
+    cAverage copy = average;
+    other.SetCombiner(std::move(copy), 0);  // NOLINT(performance-move-const-arg)
   }
+  signal.SetCombiner(std::move(average), 0);  // NOLINT(performance-move-const-arg)
+  average.Total = 1000;  // NOLINT(bugprone-use-after-move): the signal has a copy
+  average.Limit = 1;
   EXPECT_EQ(signal.Invoke(1), 3);  // (2 + 4) / 2
   EXPECT_EQ(signal.Invoke(1), 2);  // (6 + 2) / 3, and the third result stops it
   EXPECT_EQ(other.Invoke(1), 3) << "the other signal keeps a state of its own";
