@@ -724,19 +724,25 @@ TEST_F(Signal, ARefusedCollectCallsNoCollector) {
   EXPECT_EQ(calls, 6);
 }
 
+// With one argument the collect takes the walk of other counts, with all five the family's own.
 TEST(SignalCollect, ASignalDestroyedByAHandlerEndsTheCollect) {
-  std::vector<std::string> log;
-  cRecordingSlot first("First", log, 1);
-  cRecordingSlot second("Second", log, 2);
-  auto box = std::make_unique<test::cBox<tSignal>>("Signal");
-  tSignal& signal = box->Value;
-  signal.Connect(&first.Slot, true);
-  signal.Connect(&second.Slot, true);
-  first.Recorder.Action = [&box] { box.reset(); };
-  std::vector<int> results;
-  signal.Collect([&results](int result) { results.push_back(result); }, 1);
-  EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
-  EXPECT_EQ(log, tNames{"First(1)"});
+  for (bool allArguments : {false, true}) {
+    SCOPED_TRACE(allArguments ? "all the family's arguments" : "one argument");
+    std::vector<int> log;
+    auto box = std::make_unique<test::cBox<tSignal>>("Signal");
+    tSignal& signal = box->Value;
+    auto first = signal.Connect([&](int value) { return log.push_back(value), box.reset(), 1; });
+    auto second = signal.Connect([&](int value) { return log.push_back(-value), 2; });
+    std::vector<int> results;
+    const auto collect = [&results](int result) { results.push_back(result); };
+    if (allArguments) {
+      signal.Collect(collect, 1, 2, 3, 4, 5);
+    } else {
+      signal.Collect(collect, 1);
+    }
+    EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
+    EXPECT_EQ(log, std::vector<int>{1});
+  }
 }
 
 }  // namespace
