@@ -51,10 +51,10 @@ class cConnections {
   /// `event::Method<&T::F>` names, on @p object, as the `Connect` above does with a callable:
   /// `links.Connect(model.Changed, this, &cView::Show)`. The member function takes the leading
   /// arguments of every emission that passes enough, as a callable does.
-  template <class TSignal, class TObject, class TMember,
-            std::enable_if_t<std::is_member_function_pointer_v<TMember> ||
-                                 detail::kIsMethodTag<TMember>,
-                             int> = 0>
+  template <
+      class TSignal, class TObject, class TMember,
+      std::enable_if_t<std::is_member_function_pointer_v<TMember> || detail::kIsMethodTag<TMember>,
+                       int> = 0>
   auto& Connect(TSignal& signal, TObject* object, TMember member,
                 const char* name = detail::kConnectionName, bool atEnd = true) {
     return Connect(signal, detail::MemberCallable(object, member), name, atEnd);
@@ -154,8 +154,9 @@ class cConnections {
   template <class TSignal, class F, class TLink>
   auto& Make(TSignal& signal, F&& callable, const char* name, TLink link) {
     FreeWithdrawn();
-    using tSlot = std::remove_pointer_t<decltype(
-        detail::CallableFor<tHeldCallable<std::decay_t<F>>>(&signal))>;
+    using tSlot =
+        std::remove_pointer_t<decltype(detail::CallableFor<tHeldCallable<std::decay_t<F>>>(
+            &signal))>;
     auto* const held = new cHeld<tSlot>(*this, std::forward<F>(callable), name, link);
     Push(*held);
     return held->Slot;

@@ -25,8 +25,7 @@ class cLink {
   template <class TSignal, class F>
   cLink(TSignal& signal, F&& callable, const char* name = detail::kConnectionName,
         bool atEnd = true) {
-    using tSlot =
-        std::remove_pointer_t<decltype(detail::CallableFor<std::decay_t<F>>(&signal))>;
+    using tSlot = std::remove_pointer_t<decltype(detail::CallableFor<std::decay_t<F>>(&signal))>;
     mp_Slot = new tSlot(std::forward<F>(callable), name,
                         [&signal, atEnd](tSlot& slot) { signal.Connect(&slot, atEnd); });
     mp_Kind = &kKindOf<tSlot>;

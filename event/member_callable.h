@@ -31,8 +31,7 @@ class cMemberCall<TObject, TMember, cTypes<P...>> {
 
 /// @brief Calls the member function M, named at compile time, on an object, as above: the call
 /// may inline it.
-template <auto M, class TObject,
-          class TParams = typename cMemberTraits<decltype(M)>::tParams>
+template <auto M, class TObject, class TParams = typename cMemberTraits<decltype(M)>::tParams>
 class cMethodCall;
 template <auto M, class TObject, class... P>
 class cMethodCall<M, TObject, cTypes<P...>> {

@@ -76,9 +76,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   [[nodiscard]] cCallableSlot<detail::cWithSelf<std::decay_t<F>, cSlot<R, A1, A2, A3, A4, A5>>, R,
                               A1, A2, A3, A4, A5>
   ConnectExtended(F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
-    return Connect(detail::cWithSelf<std::decay_t<F>, cSlot<R, A1, A2, A3, A4, A5>>(
-                       std::forward<F>(callable)),
-                   name, atEnd);
+    return Connect(
+        detail::cWithSelf<std::decay_t<F>, cSlot<R, A1, A2, A3, A4, A5>>(std::forward<F>(callable)),
+        name, atEnd);
   }
 
   /// @brief Links @p peer, as `Connect` does, in the ordered group @p group: an emission calls

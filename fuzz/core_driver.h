@@ -216,8 +216,8 @@ class cDriver {
     void (*Delete)(void*) = nullptr;  // deletes the box through its own class
     int Guards = 0;                   // guards open on the endpoint
     bool Held = false;                // owned by Links instead of a box
-    bool Withdrew = false;            // a held slot that withdrew, which Links frees when it changes
-    std::shared_ptr<int> Receiver;    // what a tracked slot's callable is tied to
+    bool Withdrew = false;          // a held slot that withdrew, which Links frees when it changes
+    std::shared_ptr<int> Receiver;  // what a tracked slot's callable is tied to
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -402,9 +402,7 @@ class cDriver {
     Links.Clear();
   }
 
-  void Move() {
-    Trace(TraceHeld("move", static_cast<int>(Links.Size())));
-  }
+  void Move() { Trace(TraceHeld("move", static_cast<int>(Links.Size()))); }
 
   // Links freed the held slots that withdrew.
   void ForgetWithdrawn() {

@@ -30,9 +30,9 @@ class cModel {
     double LastCallMs = 0.0;
     bool Busy = false;
     bool Blocked = false;
-    int Guards = 0;        // guards open on the endpoint
-    bool Held = false;     // made and owned by the driver's cConnections
-    bool Expired = false;  // a tracked slot whose receiver the driver dropped
+    int Guards = 0;         // guards open on the endpoint
+    bool Held = false;      // made and owned by the driver's cConnections
+    bool Expired = false;   // a tracked slot whose receiver the driver dropped
     bool Withdrew = false;  // called once expired: a held one is freed by the next change of them
     std::vector<int> Peers;
     eCombiner Combiner = eCombiner::Default;

@@ -270,10 +270,14 @@ TEST(Connections, ConnectInGroupPlacesTheSlotInItsGroup) {
   event::cSignal<void> frame("Frame");
   tNames log;
   event::cConnections links;
-  links.Connect(frame, [&log] { log.emplace_back("back"); }, "Back");
-  links.ConnectInGroup(frame, [&log] { log.emplace_back("ten"); }, 10, "Ten");
-  links.ConnectInGroup(frame, [&log] { log.emplace_back("zero"); }, 0);
-  links.ConnectInGroup(frame, [&log] { log.emplace_back("ten first"); }, 10, "TenFirst", false);
+  links.Connect(
+      frame, [&log] { log.emplace_back("back"); }, "Back");
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("ten"); }, 10, "Ten");
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("zero"); }, 0);
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("ten first"); }, 10, "TenFirst", false);
   frame.Invoke();
   EXPECT_EQ(log, (tNames{"zero", "ten first", "ten", "back"}));
   EXPECT_EQ(frame.DisconnectGroup(10), 2U);
@@ -303,7 +307,8 @@ TEST(Connections, ASlotThatWithdrewIsFreedByTheNextChange) {
   tNames destroyed;
   auto receiver = std::make_shared<int>(0);
   auto tracked = [&](const char* name) {
-    return event::Tracked(receiver, cOnDestroy([&destroyed, name] { destroyed.emplace_back(name); }));
+    return event::Tracked(receiver,
+                          cOnDestroy([&destroyed, name] { destroyed.emplace_back(name); }));
   };
   links.Connect(signal, tracked("unlinked"), "Unlinked");
   auto& idle = links.Connect(signal, tracked("idle"), "Idle");

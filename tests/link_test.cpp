@@ -25,7 +25,8 @@ static_assert(!std::is_copy_assignable_v<event::cLink>);
 // log, not the view, so moving the view moves only the handle.
 struct cView {
   explicit cView(event::cSignal<int, int>& changed, tNames& log, std::string name)
-      : mi_Link(changed, [&log, name](int value) { return log.push_back(name), value; }, "View") {}
+      : mi_Link(
+            changed, [&log, name](int value) { return log.push_back(name), value; }, "View") {}
   event::cLink mi_Link;
 };
 
@@ -52,8 +53,10 @@ TEST(Link, ResetBlockAndMoveAssignFromANewOne) {
   EXPECT_FALSE(link.IsLinked());
   EXPECT_FALSE(link.IsBlocked());
   link.SetBlocked(true);  // an empty handle ignores it
-  link = event::cLink(changed, [](int v) { return v; }, "Once");
-  event::cLink front(changed, [](int v) { return 10 * v; }, "Front", false);
+  link = event::cLink(
+      changed, [](int v) { return v; }, "Once");
+  event::cLink front(
+      changed, [](int v) { return 10 * v; }, "Front", false);
   EXPECT_EQ(test::PeerNames(changed), (tNames{"Front", "Once"}));
   EXPECT_TRUE(link.IsLinked());
   EXPECT_EQ(changed.Invoke(2), 22);
@@ -63,7 +66,8 @@ TEST(Link, ResetBlockAndMoveAssignFromANewOne) {
   EXPECT_EQ(changed.Invoke(2), 20);
   link.SetBlocked(false);
 
-  link = event::cLink(changed, [](int v) { return 100 * v; }, "Twice");  // unlinks "Once"
+  link = event::cLink(
+      changed, [](int v) { return 100 * v; }, "Twice");  // unlinks "Once"
   EXPECT_EQ(test::PeerNames(changed), (tNames{"Front", "Twice"}));
   event::cLink moved(std::move(link));
   EXPECT_FALSE(link.IsLinked());  // NOLINT(bugprone-use-after-move): moved-from is empty

@@ -655,10 +655,12 @@ TEST(SignalCombiner, AFunctionObjectGivenByValueIsKeptInsideTheSignal) {
   EXPECT_EQ(other.Invoke(1), 3) << "the other signal keeps a state of its own";
   static_assert(sizeof(cAverage) <= 4 * sizeof(void*));
 
-  signal.SetCombiner([calls = 0](int* running, int result) mutable {
-    *running = 100 * ++calls + result;
-    return true;
-  }, 0);
+  signal.SetCombiner(
+      [calls = 0](int* running, int result) mutable {
+        *running = 100 * ++calls + result;
+        return true;
+      },
+      0);
   EXPECT_EQ(signal.Invoke(1), 204);
   EXPECT_EQ(signal.Invoke(1), 404);
   EXPECT_TRUE(signal.GetCombiner().IsBound('M', 2));

@@ -154,8 +154,9 @@ struct cReusedMemory {
   event::cSignal<int, int> Second{"Second"};
   std::weak_ptr<cReceiver> Expired;
   tTracked* mp_Tracked = nullptr;
-  alignas(tReplacing) alignas(tTracked) unsigned char
-      Storage[sizeof(tReplacing) > sizeof(tTracked) ? sizeof(tReplacing) : sizeof(tTracked)];
+  alignas(tReplacing) alignas(
+      tTracked) unsigned char Storage[sizeof(tReplacing) > sizeof(tTracked) ? sizeof(tReplacing)
+                                                                            : sizeof(tTracked)];
 };
 
 TEST(Tracked, AWithdrawalIsNotTakenForTheCalledSlotWhoseMemoryItReused) {

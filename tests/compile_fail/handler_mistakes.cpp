@@ -29,9 +29,9 @@ int main() {
   tSlot free(&FreeFits, "Free");
   auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
   event::cSignal<int, int> kept("Kept");
-  kept.SetCombiner([calls = 0](int* running, int result) mutable {
-    return *running = result + ++calls, true;
-  }, 0);
+  kept.SetCombiner(
+      [calls = 0](int* running, int result) mutable { return *running = result + ++calls, true; },
+      0);
 #elif CASE == 1
   tSlot slot(&handlers, &cHandlers::ReturnsText, "Member");
 #elif CASE == 2
@@ -66,8 +66,7 @@ int main() {
   event::cSignal<int, int> signal("Signal");
   std::string separator = ", ";
   signal.SetCombiner(
-      [separator](int* running, int result) { return *running += result, !separator.empty(); },
-      0);
+      [separator](int* running, int result) { return *running += result, !separator.empty(); }, 0);
 #elif CASE == 15
   event::cSignal<int, int> signal("Signal");
   signal.Connect([](int value) { return value; }, "Counter").SetBlocked(false);
