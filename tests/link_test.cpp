@@ -75,7 +75,8 @@ TEST(Link, ResetBlockAndMoveAssignFromANewOne) {
   moved.Reset();
   EXPECT_FALSE(moved.IsLinked());
   EXPECT_EQ(test::PeerNames(changed), tNames{"Front"});
-  front = std::move(front);  // NOLINT(misc-redundant-expression): a self-move keeps the link
+  event::cLink& same = front;
+  front = std::move(same);  // a self-move keeps the link
   EXPECT_TRUE(front.IsLinked());
 }
 
