@@ -68,7 +68,15 @@ TEST(EndpointThreads, EveryCallAndChangeReportsEachEndpointItTouchesInOrder) {
        {c, b},
        {}},
       {"Connect to itself", [](cGraph& g) { g.Signal.Connect(&g.Signal, true); }, {s}, {}},
-      {"Connect of a null peer", [](cGraph& g) { g.B.Slot.Connect(nullptr, true); }, {b}, {}},
+      {"Connect of a null peer",
+       [](cGraph& g) {
+         // Read at run time: g++ 12 at -O2 in C++20 takes a constant null peer, which Connect
+         // refuses, for one whose list it reads (-Warray-bounds).
+         test::tSignal* volatile none = nullptr;
+         g.B.Slot.Connect(none, true);
+       },
+       {b},
+       {}},
       {"ConnectInGroup to itself",
        [](cGraph& g) { g.Signal.ConnectInGroup(&g.Signal, 1); },
        {s},
