@@ -351,9 +351,11 @@ class cEventBase {
   }
 
   // True when a running emission of this signal is calling @p slot: the place before the walk's
-  // next one follows every change of the list and holds the slot it called while that stays
-  // linked. Only that emission hears of a withdrawal, so a slot that took the memory of one
-  // destroyed during its call is not taken for it; the walk still compares the slot it called.
+  // next one follows every change of the list and holds the slot it called, unless that slot
+  // was unlinked or another was linked in a group right behind it meanwhile. A tracked slot
+  // withdraws before it runs anything, so only the emission calling it hears of it, and a slot
+  // that took the memory of one destroyed during its call is not taken for that one; the walk
+  // still compares the slot it called, for a withdrawal that another slot's call causes.
   bool IsCalling(const cEventBase& slot) const {
     return mp_Frame != nullptr && IsSignal != 0 && mp_Frame->Next > 0 &&
            Peers[mp_Frame->Next - 1] == &slot;
