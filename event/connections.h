@@ -28,8 +28,6 @@ namespace event {
 /// copyable nor movable, so that a class holding one, whose lambdas point at it, cannot be moved
 /// from under them either. Like the endpoints it holds, it belongs to one thread.
 class cConnections {
-  struct cNode;
-
  public:
   cConnections() = default;
   cConnections(const cConnections&) = delete;
