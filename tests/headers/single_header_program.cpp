@@ -1,6 +1,7 @@
 // A program that has nothing of the library but single_include/event.h: what the README and the
 // guide show, from the first example to a worker thread that reports through a queue, builds from
 // that one file and works.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -91,34 +92,33 @@ void TrackedReceiver() {
 }
 
 void WorkerThroughQueue() {
-  event::cQueue queue(4);
-  std::vector<int> seen;  // touched by the deliveries only, on this thread
-  bool done = false;
-  std::thread worker([&queue, &seen, &done] {
-    event::cSignal<void, int> progress("Progress");
-    auto report = event::MakeQueuedSlot<int>(
-        queue,
-        [&seen, &done](int percent) {
-          seen.push_back(percent);
-          done = percent == 100;
-        },
-        "Report");
-    progress.Connect(&report, true);
-    for (int percent = 25; percent <= 100; percent += 25) {
-      progress.Invoke(percent);
+  event::cQueue queue(8);
+  std::vector<std::string> seen;  // touched by the deliveries only, on this thread
+  std::atomic<bool> finished{false};
+  std::thread worker([&queue, &seen, &finished] {
+    event::tSignal<void(const std::string&)> status("Status");
+    auto onStatus = [&seen, &finished](const std::string& text) {
+      seen.push_back(text);
+      finished = text == "done";
+    };
+    auto report = std::make_unique<event::cQueuedSlot<decltype(onStatus), const std::string&>>(
+        queue, std::move(onStatus), "Report");
+    status.Connect(report.get(), true);
+    for (const char* text : {"start", "half", "done"}) {
+      status.Invoke(text);
     }
-    // Destroying the slot would drop what is still pending.
-    while (queue.GetPending() != 0) {
+    // The slot drops what is still pending when it ends: wait for the last delivery.
+    while (!finished) {
       std::this_thread::yield();
     }
   });
-  while (!done) {
+  while (!finished) {
     queue.Wait(1000);
     queue.Drain();
   }
   worker.join();
-  Check(seen == std::vector<int>{25, 50, 75, 100},
-        "a worker's emissions reach the draining thread, in order");
+  Check(seen == std::vector<std::string>{"start", "half", "done"},
+        "a worker's emissions reach the draining thread, copied and in order");
 }
 
 }  // namespace
