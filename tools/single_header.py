@@ -2,10 +2,11 @@
 """Writes single_include/event.h, the whole library in one header, from the headers in event/.
 
 Every header of event/ goes in, each after the headers it includes, with its own include guard and
-its own #include "..." lines taken out; the standard headers that a header includes outside any
-#if are gathered once at the top, the others stay where they are. event/version.h, which the
-builds generate from cmake/version.h.in, is written in with the version of project() in the top
-CMakeLists.txt. The headers are found when the script runs, so a new one needs no change here.
+its own #include "..." lines taken out. The standard headers that a header includes outside any
+#if are gathered once at the top; one included only under a condition stays where it is, unless
+the top has it. event/version.h, which the builds generate from cmake/version.h.in, is written in
+with the version of project() in the top CMakeLists.txt. The headers are found when the script
+runs, so a new one needs no change here.
 
     python3 tools/single_header.py          # write single_include/event.h
     python3 tools/single_header.py --check  # exit 1 when the committed file is not what it writes
@@ -75,6 +76,12 @@ class Header:
             raise GeneratorError(f"event/{self.name} leaves an #if open")
 
 
+def IncludedHeader(line):
+    """The standard header that line includes, or None."""
+    included = SYSTEM_INCLUDE.match(line)
+    return included.group(1) if included else None
+
+
 def ProjectVersion():
     found = PROJECT_VERSION.search((ROOT / "CMakeLists.txt").read_text(encoding="utf-8"))
     if not found:
@@ -139,7 +146,10 @@ def SingleHeader():
     out += [f"#include <{name}>" for name in system]
     for header in order:
         origin = ", from cmake/version.h.in" if header.name == "version.h" else ""
-        out += ["", f"// ---- event/{header.name}{origin}"] + header.lines
+        out += ["", f"// ---- event/{header.name}{origin}"]
+        # A standard header that one header includes under a condition and another without one is
+        # at the top already.
+        out += [line for line in header.lines if IncludedHeader(line) not in system]
     out += ["", "#endif", ""]
     # Taking lines out can leave blank lines side by side; one is enough.
     return re.sub(r"\n{3,}", "\n\n", "\n".join(out))
