@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "event.h"
@@ -91,6 +92,23 @@ void TrackedReceiver() {
         "a tracked slot runs while its receiver lives and unlinks once it has expired");
 }
 
+// The handles and folds that users of other libraries reach for first.
+void LinksAndCombiners() {
+  event::tSignal<int(int)> changed("Changed");
+  changed.SetCombiner(event::Function<&event::combine::Last<int>>, 0);
+  event::cLink link(changed, [](int value) { return value + 1; });
+  auto once = changed.ConnectExtended([](auto& self, int value) {
+    self.DisconnectAll();
+    return 10 * value;
+  });
+  Check(changed.Invoke(2) == 20 && changed.Invoke(2) == 3,
+        "cLink, ConnectExtended and the last result, as the peers give it");
+  event::cLink moved(std::move(link));
+  moved.Reset();
+  Check(!link.IsLinked() && changed.GetPeerCount() == 0,  // NOLINT(bugprone-use-after-move)
+        "a cLink moves and resets");
+}
+
 void WorkerThroughQueue() {
   event::cQueue queue(8);
   std::vector<std::string> seen;  // touched by the deliveries only, on this thread
@@ -128,6 +146,7 @@ int main() {
   Groups();
   ReceiverOwnsItsLinks();
   TrackedReceiver();
+  LinksAndCombiners();
   WorkerThroughQueue();
   return failures == 0 ? 0 : 1;
 }
