@@ -29,6 +29,12 @@ template <class T, class = void>
 inline constexpr bool kIsReceiver = false;
 template <class T>
 inline constexpr bool kIsReceiver<T, std::void_t<typename T::tReceiverTag>> = true;
+
+/// True for a callable that takes its own slot first (`cWithSelf`): the slot attaches itself.
+template <class F, class = void>
+inline constexpr bool kTakesSelf = false;
+template <class F>
+inline constexpr bool kTakesSelf<F, std::void_t<typename F::tSelfSlot>> = true;
 }  // namespace detail
 
 // Endpoints are destroyed through their own classes, never through a base pointer, so the
@@ -77,6 +83,9 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
                   "arguments, not even with none");
     static_assert(kResultFits, "the callable's result does not convert to the slot's result type");
     this->mp_Shorter = &tLeading::kShorter;
+    if constexpr (detail::kTakesSelf<F>) {
+      mi_Callable.Attach(*this);
+    }
   }
 
   /// @brief Keeps @p callable, as above, and calls @p link with the slot, which links it from
@@ -92,6 +101,17 @@ class cCallableSlot final : public cSlot<R, A1, A2, A3, A4, A5> {
   /// @brief Unlinks the slot before its callable is destroyed: whatever the callable's
   /// destruction does, a capture that emits a signal say, no signal reaches the callable then.
   ~cCallableSlot() { this->DisconnectAll(); }
+
+  /// @brief Blocks or unblocks every call that begins from now on, as every endpoint does.
+  void SetBlocked(bool blocked) & { tBase::SetBlocked(blocked); }
+  /// @brief Refused on a temporary: `signal.Connect(f).SetBlocked(true);` would block a link
+  /// that ends with the statement.
+  template <class TSlot = cCallableSlot>
+  void SetBlocked(bool /*blocked*/) && {
+    static_assert(sizeof(TSlot) == 0,
+                  "a link made in one line ends with the statement: keep the slot in a variable "
+                  "and block the variable");
+  }
 
  private:
   // P are the first of the family's arguments, at least as many as the callable takes.

@@ -2,6 +2,7 @@
 #ifndef EVENT_COMBINER_H
 #define EVENT_COMBINER_H
 
+#include <new>
 #include <type_traits>
 
 #include "binding_tags.h"
@@ -49,6 +50,32 @@ class cCombining {
     }
   };
 
+  // A holder that keeps a small function object in its own bytes, those where a member record
+  // keeps its member function's pointer, so that a copy of the holder copies the object too.
+  template <class F>
+  static constexpr bool kFitsInside = std::is_trivially_copyable_v<F> &&
+                                      sizeof(F) <= detail::kMemberPointerSize &&
+                                      alignof(F) <= alignof(void*);
+  template <class F>
+  class cKept final : public tCombiner {
+   public:
+    explicit cKept(const F& object) {
+      this->MBinding.Arity = 2;
+      // Only a bound record is called; the call finds the object in the holder's bytes.
+      this->MBinding.Object = this;
+      ::new (static_cast<void*>(this->MBinding.MemberFunction.Pointer)) F(object);
+      this->MBinding.MemberFunction.Call = reinterpret_cast<void (*)()>(&Call);
+    }
+
+   private:
+    static bool Call(void* /*object*/, const unsigned char* bytes, R* const& running,
+                     const R& result) {
+      // The bytes are the signal's own, which it changes as its combiner's state.
+      F& object = *std::launder(reinterpret_cast<F*>(const_cast<unsigned char*>(bytes)));
+      return object(running, result);
+    }
+  };
+
  public:
   /// @brief Replaces the combiner as a whole and sets the value every emission starts from.
   /// @param combiner Needs a two-argument binding; without one an emission stops after the first
@@ -67,7 +94,8 @@ class cCombining {
   /// then run a walk made for it, into which it may inline.
   template <auto F>
   void SetCombiner(cFunction<F> /*combiner*/, R initialResult) {
-    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)>,
+    static_assert(std::is_same_v<decltype(F), bool (*)(R*, R)> ||
+                      std::is_same_v<decltype(F), bool (*)(R*, R) noexcept>,
                   "a combiner is a function bool(R* running, R result)");
     Replace(cFreeFunctor<bool, R*, R>(F), initialResult, TSignal::template WalksFor<F>());
   }
@@ -81,13 +109,21 @@ class cCombining {
     Replace(cCallOperator<F>(combiner), initialResult, nullptr);
   }
 
-  /// @brief A temporary function object would be gone before the first emission: refused.
+  /// @brief Keeps a copy of @p combiner, a function object given by value (a temporary, or one
+  /// moved from), inside the signal, with its state, and sets the value every emission starts
+  /// from. It must be trivially copyable and take at most `4 * sizeof(void*)` bytes: the room
+  /// that the combiner's holder has for a member function's pointer.
   template <class F,
             std::enable_if_t<!std::is_lvalue_reference_v<F> && kIsCombinerObject<F>, int> = 0>
-  void SetCombiner(F&& /*combiner*/, R /*initialResult*/) {
-    static_assert(!kIsCombinerObject<F>,
-                  "the combiner must outlive the signal: keep it in a variable and pass the "
-                  "variable");
+  void SetCombiner(F&& combiner, R initialResult) {
+    using tObject = std::remove_cv_t<F>;
+    static_assert(kFitsInside<tObject>,
+                  "the combiner must outlive the signal: a temporary one is kept inside it only "
+                  "when trivially copyable and at most four pointers large, else keep it in a "
+                  "variable and pass the variable");
+    if constexpr (kFitsInside<tObject>) {
+      Replace(cKept<tObject>(combiner), initialResult, nullptr);
+    }
   }
 
   /// @brief The combiner a signal starts with: stores R's zero value and goes on.

@@ -128,11 +128,13 @@ class cEventBase {
   /// Safe during an emission of either side: a slot unlinked before its turn is not called.
   /// @return True when there was a link.
   bool Disconnect(cEventBase* peer) {
+    CheckThread();
     if (peer == nullptr) {
       return false;
     }
-    CheckThread();
-    peer->CheckThread();
+    if (peer != this) {
+      peer->CheckThread();
+    }
     const bool mineIsShorter = Peers.Size() <= peer->Peers.Size();
     cEventBase& shorter = mineIsShorter ? *this : *peer;
     std::size_t position = 0;
@@ -200,7 +202,7 @@ class cEventBase {
  protected:
   // What one running call shares with the code that may change this endpoint meanwhile: an
   // emission's place in the list, and what happened under it: a handler destroyed the
-  // endpoint, the slot just called withdrew, leaving no result to combine, a slot was linked
+  // endpoint, the slot it is calling withdrew, leaving no result to combine, a slot was linked
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
   // places and the list again, or the combiner was replaced. One byte, so that the walk asks
   // about all of them with one test after each call, and keeps everything else in registers.
@@ -339,13 +341,24 @@ class cEventBase {
       const std::size_t last = Peers.Size() - 1;
       cEventBase& peer = *Peers[last];
       peer.CheckThread();
-      if (withdraw && peer.mp_Frame != nullptr) {
+      if (withdraw && peer.IsCalling(*this)) {
         peer.mp_Frame->Events |= kWithdrawn;
         peer.mp_Frame->mp_Withdrawn = this;
       }
       peer.RemovePeer(this);
       ErasePeerAt(last);
     }
+  }
+
+  // True when a running emission of this signal is calling @p slot: the place before the walk's
+  // next one follows every change of the list and holds the slot it called, unless that slot
+  // was unlinked or another was linked in a group right behind it meanwhile. A tracked slot
+  // withdraws before it runs anything, so only the emission calling it hears of it, and a slot
+  // that took the memory of one destroyed during its call is not taken for that one; the walk
+  // still compares the slot it called, for a withdrawal that another slot's call causes.
+  bool IsCalling(const cEventBase& slot) const {
+    return mp_Frame != nullptr && IsSignal != 0 && mp_Frame->Next > 0 &&
+           Peers[mp_Frame->Next - 1] == &slot;
   }
 
   // Makes room for one insertion at the given end; a running emission reads the list again,
@@ -368,12 +381,12 @@ class cEventBase {
   // Whether @p peer may be linked with this endpoint: -1 for a refused pair, 0 for one linked
   // already, 1 for one that may be linked.
   int Pairing(cEventBase* peer) {
+    // Before anything of either side is read: a pair that turns out to be refused or linked
+    // already, a self-link and a null peer too, was still used from this thread.
+    CheckThread();
     if (peer == nullptr || peer == this) {
       return -1;
     }
-    // Before anything of either side is read: a pair that turns out to be refused or linked
-    // already was still used from this thread.
-    CheckThread();
     peer->CheckThread();
     if (peer->IsSignal == IsSignal || !peer->IsValid() || !IsValid()) {
       return -1;

@@ -12,6 +12,7 @@
 #include "event_base.h"
 #include "functor.h"
 #include "group_order.h"
+#include "self_callable.h"
 #include "slot.h"
 
 namespace event {
@@ -77,6 +78,19 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       TReceiver& receiver, TMode... /*mode*/) {
     return {receiver, receiver.GetName(),
             [this](tBase& slot) { this->tBase::Connect(&slot, true); }};
+  }
+
+  /// @brief Links a new slot that holds @p callable and returns it, as the one-line `Connect`
+  /// does; the callable takes the slot itself, as the family's `cSlot&`, before its leading
+  /// arguments, so that it can unlink itself during its call, under the usual rules:
+  /// `auto link = changed.ConnectExtended([](auto& self, int v) { self.DisconnectAll(); });`.
+  template <class F>
+  [[nodiscard]] cCallableSlot<detail::cWithSelf<std::decay_t<F>, cSlot<R, A1, A2, A3, A4, A5>>, R,
+                              A1, A2, A3, A4, A5>
+  ConnectExtended(F&& callable, const char* name = detail::kConnectionName, bool atEnd = true) {
+    return Connect(
+        detail::cWithSelf<std::decay_t<F>, cSlot<R, A1, A2, A3, A4, A5>>(std::forward<F>(callable)),
+        name, atEnd);
   }
 
   /// @brief Links @p peer, as `Connect` does, in the ordered group @p group: an emission calls

@@ -216,7 +216,8 @@ class cDriver {
     void (*Delete)(void*) = nullptr;  // deletes the box through its own class
     int Guards = 0;                   // guards open on the endpoint
     bool Held = false;                // owned by Links instead of a box
-    std::shared_ptr<int> Receiver;    // what a tracked slot's callable is tied to
+    bool Withdrew = false;          // a held slot that withdrew, which Links frees when it changes
+    std::shared_ptr<int> Receiver;  // what a tracked slot's callable is tied to
   };
 
   explicit cDriver(std::vector<std::string>& trace)
@@ -373,6 +374,7 @@ class cDriver {
       if (!Links.Remove(*place.Endpoint)) {
         Trace(TraceRemove(place.Serial, false) + " for a held slot");
       }
+      ForgetWithdrawn();
     } else if (place.Delete != nullptr) {
       place.Delete(place.Box);
     }
@@ -386,6 +388,7 @@ class cDriver {
     if (!removed) {
       Places[index] = place;
     }
+    ForgetWithdrawn();
     Trace(TraceRemove(serial, removed));
   }
 
@@ -399,10 +402,20 @@ class cDriver {
     Links.Clear();
   }
 
-  void Move() {
-    Trace(TraceHeld("move", static_cast<int>(Links.Size())));
-    event::cConnections moved(std::move(Links));
-    Links = std::move(moved);
+  void Move() { Trace(TraceHeld("move", static_cast<int>(Links.Size()))); }
+
+  // Links freed the held slots that withdrew.
+  void ForgetWithdrawn() {
+    for (cPlace& place : Places) {
+      if (place.Held && place.Withdrew) {
+        place = cPlace();
+      }
+    }
+  }
+  bool IsWithdrawnGuarded() const {
+    return std::any_of(std::begin(Places), std::end(Places), [](const cPlace& place) {
+      return place.Held && place.Withdrew && place.Guards > 0;
+    });
   }
 
   bool IsHeldGuarded() const {
@@ -604,7 +617,7 @@ class cDriver {
     place.Receiver = std::make_shared<int>(place.Serial);
     cProbeSignal<R>* const signal = Places[op.Other].Signal;
     if (op.Kind == eKind::TrackedHeldSlot) {
-      MakeHeldSlot(place, *signal, event::Tracked(std::weak_ptr<int>(place.Receiver), call));
+      MakeHeldSlot(place, *signal, cWatchedTie<TCall>(place.Receiver, call, place.Withdrew));
     } else if (signal != nullptr) {
       MakeLinkedSlot(place, *signal, event::Tracked(place.Receiver, call));
     } else {
@@ -615,12 +628,30 @@ class cDriver {
     }
   }
 
+  // A held slot's tie to its receiver that tells the place when the slot withdraws, which it
+  // does whenever the lock fails.
+  template <class TCall>
+  class cWatchedTie : public event::cTracked<int, TCall> {
+   public:
+    cWatchedTie(const std::shared_ptr<int>& receiver, const TCall& call, bool& withdrew)
+        : event::cTracked<int, TCall>(receiver, call), mp_Withdrew(&withdrew) {}
+    std::shared_ptr<int> Lock() const {
+      std::shared_ptr<int> receiver = event::cTracked<int, TCall>::Lock();
+      *mp_Withdrew = *mp_Withdrew || !receiver;
+      return receiver;
+    }
+
+   private:
+    bool* mp_Withdrew;
+  };
+
   template <class TCall>
   void MakeHeldSlot(cPlace& place, cProbeSignal<R>& signal, const TCall& call) {
     const cOp& op = *place.Create;
     place.Endpoint = UsesDefaultName(op) ? &Links.Connect(signal, call)
                                          : &Links.Connect(signal, call, kNames[op.Name], op.AtEnd);
     place.Held = true;
+    ForgetWithdrawn();
   }
 
   // A slot at place kPlace whose handler is a free function made for that place; half of the

@@ -30,9 +30,10 @@ class cModel {
     double LastCallMs = 0.0;
     bool Busy = false;
     bool Blocked = false;
-    int Guards = 0;        // guards open on the endpoint
-    bool Held = false;     // made and owned by the driver's cConnections
-    bool Expired = false;  // a tracked slot whose receiver the driver dropped
+    int Guards = 0;         // guards open on the endpoint
+    bool Held = false;      // made and owned by the driver's cConnections
+    bool Expired = false;   // a tracked slot whose receiver the driver dropped
+    bool Withdrew = false;  // called once expired: a held one is freed by the next change of them
     std::vector<int> Peers;
     eCombiner Combiner = eCombiner::Default;
     int InitialResult = 0;
@@ -110,6 +111,9 @@ class cModel {
     if (IsHeldKind(op.Kind) && !toSignal) {
       return;
     }
+    if (IsHeldKind(op.Kind)) {
+      FreeWithdrawn();
+    }
     cEndpoint endpoint;
     const char* name = kNames[op.Name];
     endpoint.IsSignal = op.Kind == eKind::Signal;
@@ -132,12 +136,27 @@ class cModel {
     }
   }
 
-  // How many slots the driver's cConnections holds; each one is in a place until it is
-  // destroyed.
+  // How many slots the driver's cConnections holds, not counting those that withdrew; each one
+  // is in a place until it is destroyed, or freed after it withdrew.
   int HeldCount() const {
     return static_cast<int>(std::count_if(std::begin(Places), std::end(Places), [this](int serial) {
-      return serial >= 0 && Endpoints[serial].Held;
+      return serial >= 0 && Endpoints[serial].Held && !Endpoints[serial].Withdrew;
     }));
+  }
+  bool IsWithdrawnGuarded() const {
+    return std::any_of(std::begin(Places), std::end(Places), [this](int serial) {
+      return serial >= 0 && Endpoints[serial].Held && Endpoints[serial].Withdrew &&
+             Endpoints[serial].Guards > 0;
+    });
+  }
+  // What the container's next Connect or Remove does first, or last.
+  void FreeWithdrawn() {
+    for (int place = 0; place < kPoolSize; ++place) {
+      const int serial = Places[place];
+      if (serial >= 0 && Endpoints[serial].Held && Endpoints[serial].Withdrew) {
+        Destroy(place);
+      }
+    }
   }
   bool IsHeldGuarded() const {
     return std::any_of(std::begin(Places), std::end(Places), [this](int serial) {
@@ -150,6 +169,7 @@ class cModel {
     if (held) {
       Destroy(place);
     }
+    FreeWithdrawn();
     mp_Trace->push_back(TraceRemove(serial, held));
   }
 
@@ -170,6 +190,10 @@ class cModel {
     Places[place] = -1;
     Endpoints[serial].Alive = false;
     UnlinkAll(serial);
+    // The driver destroys a held slot through the container's Remove.
+    if (Endpoints[serial].Held) {
+      FreeWithdrawn();
+    }
   }
 
   void DisconnectAll(int serial, const cOp& /*op*/) { UnlinkAll(serial); }
@@ -398,6 +422,7 @@ class cModel {
     }
     // An expired receiver: the slot withdraws instead of running, whoever called it.
     if (slot.Expired) {
+      Endpoints[serial].Withdrew = true;
       UnlinkAll(serial);
       mi_Withdrew = true;
       return 0;

@@ -33,7 +33,7 @@ enum class eOp : std::uint8_t {
   Guard,            // a cBlockGuard on the endpoint around the operation's own actions
   Remove,           // the driver's cConnections destroys the slot in the place if it holds it
   Clear,            // the driver's cConnections destroys every slot it holds
-  Move,             // the driver's cConnections is moved into another one and back
+  Move,             // the count of the driver's cConnections is traced (it is not movable)
   ConnectInGroup,   // a signal links a peer in an ordered group
   DisconnectGroup,  // a signal unlinks every slot of a group
   // A signal emits into a collector that traces each result, runs the operation's own actions
@@ -335,8 +335,13 @@ void Apply(TWorld& world, const cOp& op) {
     world.StepClock(op.Extra);
     return;
   }
+  // The container's next Connect or Remove frees the held slots that withdrew, which a guard
+  // must not outlive either.
+  const bool freesGuarded = world.IsWithdrawnGuarded();
   if (op.Code == eOp::Create) {
-    world.Create(op);
+    if (!IsHeldKind(op.Kind) || !freesGuarded) {
+      world.Create(op);
+    }
     return;
   }
   if (op.Code == eOp::Clear) {
@@ -355,7 +360,7 @@ void Apply(TWorld& world, const cOp& op) {
   }
   switch (op.Code) {
     case eOp::Destroy:
-      if (!world.IsGuarded(serial)) {
+      if (!world.IsGuarded(serial) && !freesGuarded) {
         world.Destroy(op.Place);
       }
       break;
@@ -390,7 +395,7 @@ void Apply(TWorld& world, const cOp& op) {
       world.Guard(serial, op);
       break;
     case eOp::Remove:
-      if (!world.IsGuarded(serial)) {
+      if (!world.IsGuarded(serial) && !freesGuarded) {
         world.Remove(serial, op.Place);
       }
       break;

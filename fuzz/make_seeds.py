@@ -5,7 +5,7 @@ Each core seed is a script that sets up one situation that random mutation rarel
 its own (slots that destroy, connect or disconnect endpoints during an emission, re-entrance,
 timeouts, blocking and guards, combiners of every form and switches between them during an
 emission, every kind of handler, slots linked by a signal's one-line Connect or made and held by a
-cConnections and removed, cleared or moved during an emission, ordered groups linked and unlinked
+cConnections and removed or cleared during an emission, ordered groups linked and unlinked
 during an emission, collectors that stop early, tracked slots whose receivers expire, also during
 an emission), in the byte layout that cScriptReader reads; the fuzzer runs each one on a family
 with a result and on one without. Each key decoder seed is a byte that
@@ -114,6 +114,7 @@ def clear():
 
 
 def move():
+    # Traces the container's count: a cConnections is no longer movable.
     return [15]
 
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -64,6 +65,33 @@ TEST(OneLineConnect, TheReturnedSlotIsTheLinkAndItsScope) {
   changed.Invoke(5);
   EXPECT_EQ(seen, (std::vector<int>{-1, 1, -1, -1}));
   EXPECT_EQ(changed.GetPeerCount(), 0U);
+}
+
+// A handler that takes its own slot first may unlink itself during its call: its result is
+// combined, and no later emission calls it.
+TEST(OneLineConnect, ConnectExtendedHandsTheHandlerItsOwnSlot) {
+  event::cSignal<int, int> changed("Changed");
+  changed.SetCombiner(&event::combine::Sum<int>, 0);
+  std::vector<int> seen;
+  auto once = changed.ConnectExtended(
+      [&seen](auto& self, int value) {
+        static_assert(std::is_same_v<decltype(self), event::cSlot<int, int>&>);
+        seen.push_back(value);
+        if (value > 9) {
+          self.DisconnectAll();
+        }
+        return value;
+      },
+      "Once");
+  auto ticks = changed.ConnectExtended([](event::cSlot<int, int>& self) {
+    return static_cast<int>(self.GetPeerCount()) * 1000;  // takes no argument of the family
+  });
+  EXPECT_EQ(test::PeerNames(changed), (tNames{"Once", "Connection"}));
+  EXPECT_EQ(changed.Invoke(5), 1005);
+  EXPECT_EQ(changed.Invoke(10), 1010);
+  EXPECT_EQ(changed.Invoke(11), 1000);
+  EXPECT_EQ(seen, (std::vector<int>{5, 10}));
+  EXPECT_EQ(once.GetPeerCount(), 0U);
 }
 
 TEST(OneLineConnect, TakesGenericLambdasFunctionPointersAndLargeCaptures) {
@@ -212,27 +240,173 @@ TEST(Connections, AHandlerMayRemoveOrClearDuringAnEmission) {
   }
 }
 
-TEST(Connections, MovingHandsOverTheSlotsWhichStayWhereTheyAre) {
-  event::cSignal<int, int> signal("Signal");
-  signal.SetCombiner(
-      +[](int* sum, int result) { return *sum += result, true; }, 0);
-  event::cConnections links;
-  auto& kept = links.Connect(
-      signal, [](int v) { return v; }, "Kept");
-  event::cConnections moved(std::move(links));
-  EXPECT_EQ(links.Size(), 0U);  // NOLINT(bugprone-use-after-move): moved-from is empty
-  EXPECT_EQ(moved.Size(), 1U);
-  EXPECT_EQ(signal.Invoke(4), 4);
-  EXPECT_FALSE(links.Remove(kept));  // NOLINT(bugprone-use-after-move)
+// A receiver that links its own member functions in one call each.
+class cTicker {
+ public:
+  explicit cTicker(event::cSignal<int, int, int>& moved) {
+    mi_Links.Connect(moved, this, &cTicker::OnMove, "Move");
+    mi_Links.Connect(moved, this, event::Method<&cTicker::OnTick>, "Tick");
+    mi_Links.Connect(moved, this, &cTicker::Scaled, "Scaled", false);
+  }
+  std::vector<std::string> Log;
 
-  event::cConnections other;
-  other.Connect(
-      signal, [](int v) { return 100 * v; }, "Replaced");
-  other = std::move(moved);  // destroys what other held
-  EXPECT_EQ(test::PeerNames(signal), tNames{"Kept"});
-  EXPECT_EQ(signal.Invoke(4), 4);
-  EXPECT_TRUE(other.Remove(kept));
-  EXPECT_EQ(signal.GetPeerCount(), 0U);
+ private:
+  int OnMove(int x, int y) { return Log.push_back("move"), x + y; }
+  int OnTick() { return Log.push_back("tick"), 1; }  // takes the leading arguments: none
+  int Scaled(const int& x) const { return 100 * x; }
+  event::cConnections mi_Links;
+};
+
+TEST(Connections, LinksMemberFunctionsInOneCall) {
+  event::cSignal<int, int, int> moved("Moved");
+  moved.SetCombiner(&event::combine::Sum<int>, 0);
+  cTicker ticker(moved);
+  EXPECT_EQ(test::PeerNames(moved), (tNames{"Scaled", "Move", "Tick"}));
+  EXPECT_EQ(moved.Invoke(3, 4), 300 + 7 + 1);
+  EXPECT_EQ(ticker.Log, (tNames{"move", "tick"}));
 }
+
+TEST(Connections, ConnectInGroupPlacesTheSlotInItsGroup) {
+  event::cSignal<void> frame("Frame");
+  tNames log;
+  event::cConnections links;
+  links.Connect(
+      frame, [&log] { log.emplace_back("back"); }, "Back");
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("ten"); }, 10, "Ten");
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("zero"); }, 0);
+  links.ConnectInGroup(
+      frame, [&log] { log.emplace_back("ten first"); }, 10, "TenFirst", false);
+  frame.Invoke();
+  EXPECT_EQ(log, (tNames{"zero", "ten first", "ten", "back"}));
+  EXPECT_EQ(frame.DisconnectGroup(10), 2U);
+  EXPECT_EQ(links.Size(), 4U);
+}
+
+// A callable that runs an action when the one kept in a slot is destroyed (not a moved-from copy).
+struct cOnDestroy {
+  cOnDestroy(std::function<void()> action) : Action(std::move(action)) {}
+  cOnDestroy(cOnDestroy&& other) noexcept : Action(std::exchange(other.Action, nullptr)) {}
+  cOnDestroy(const cOnDestroy&) = delete;
+  cOnDestroy& operator=(const cOnDestroy&) = delete;
+  cOnDestroy& operator=(cOnDestroy&&) = delete;
+  ~cOnDestroy() {
+    if (Action) {
+      const std::function<void()> action = std::move(Action);
+      action();
+    }
+  }
+  void operator()() const {}
+  std::function<void()> Action;
+};
+
+TEST(Connections, ASlotThatWithdrewIsFreedByTheNextChange) {
+  event::cSignal<void> signal("Signal");
+  event::cConnections links;
+  tNames destroyed;
+  auto receiver = std::make_shared<int>(0);
+  auto tracked = [&](const char* name) {
+    return event::Tracked(receiver,
+                          cOnDestroy([&destroyed, name] { destroyed.emplace_back(name); }));
+  };
+  links.Connect(signal, tracked("unlinked"), "Unlinked");
+  auto& idle = links.Connect(signal, tracked("idle"), "Idle");
+  auto& removed = links.Connect(signal, tracked("removed"), "Removed");
+  receiver.reset();
+  signal.DisconnectAll();  // "idle" and "removed" are never called expired: they stay held
+  links.Connect(signal, tracked("other"), "Other");
+  EXPECT_TRUE(signal.Connect(&links.Connect(signal, tracked("again"), "Again"), true));
+  signal.Connect(&removed, true);
+  signal.Invoke();  // "other", "again" and "removed" withdraw; "unlinked" is not linked
+  EXPECT_EQ(links.Size(), 2U) << "those that withdrew are not counted";
+  EXPECT_TRUE(destroyed.empty()) << "nor freed before the container changes";
+  EXPECT_TRUE(links.Remove(removed)) << "a slot that withdrew is still held until then";
+  EXPECT_EQ(destroyed, (tNames{"removed", "again", "other"}));
+  EXPECT_EQ(links.Size(), 2U);
+  EXPECT_EQ(idle.GetPeerCount(), 0U);
+  links.Clear();
+  EXPECT_EQ(destroyed.size(), 5U);
+}
+
+TEST(Connections, AThousandTrackedViewsLeaveNothingHeldOnceTheyExpired) {
+  event::cSignal<void, int> changed("Changed");
+  event::cConnections links;
+  std::vector<std::shared_ptr<int>> views;
+  int destroyed = 0;
+  const auto view = [&destroyed](const std::shared_ptr<int>& receiver) {
+    return event::Tracked(receiver, cOnDestroy([&destroyed] { ++destroyed; }));
+  };
+  for (int i = 0; i < 1000; ++i) {
+    views.push_back(std::make_shared<int>(i));
+    links.Connect(changed, view(views.back()));
+  }
+  views.clear();
+  changed.Invoke(1);
+  EXPECT_EQ(changed.GetPeerCount(), 0U);
+  EXPECT_EQ(links.Size(), 0U);
+  auto last = std::make_shared<int>(0);
+  links.Connect(changed, view(last));  // frees the thousand
+  EXPECT_EQ(destroyed, 1000);
+  EXPECT_EQ(links.Size(), 1U);
+}
+
+// Destroying a held callable may come back to the container: the slot is out of its list by
+// then, and Clear reads the list again after each destruction.
+TEST(Connections, ACallableDestroyedByTheContainerMayChangeIt) {
+  struct cCase {
+    const char* Name;
+    void (*Act)(event::cConnections&, event::cSlot<void>& other, std::vector<std::size_t>& sizes);
+    std::size_t SizeSeen;
+  };
+  const std::vector<cCase> cases = {
+      {"reads the size",
+       [](event::cConnections& l, event::cSlot<void>&, std::vector<std::size_t>& sizes) {
+         sizes.push_back(l.Size());
+       },
+       1},
+      {"removes another",
+       [](event::cConnections& l, event::cSlot<void>& other, std::vector<std::size_t>& sizes) {
+         sizes.push_back(l.Size());
+         EXPECT_TRUE(l.Remove(other));
+       },
+       1},
+      {"clears",
+       [](event::cConnections& l, event::cSlot<void>&, std::vector<std::size_t>& sizes) {
+         sizes.push_back(l.Size());
+         l.Clear();
+       },
+       1},
+  };
+  for (const cCase& row : cases) {
+    for (bool byClear : {false, true}) {
+      SCOPED_TRACE(std::string(row.Name) + (byClear ? " in Clear" : " in Remove"));
+      event::cSignal<void> signal("Signal");
+      event::cConnections links;
+      std::vector<std::size_t> sizes;
+      int othersDestroyed = 0;
+      auto& other = links.Connect(signal, cOnDestroy([&othersDestroyed] { ++othersDestroyed; }));
+      event::cSlot<void>* const otherSlot = &other;
+      auto& acting = links.Connect(signal, cOnDestroy([&] { row.Act(links, *otherSlot, sizes); }));
+      if (byClear) {
+        links.Clear();  // the newest first: "acting", then whatever is left
+      } else {
+        EXPECT_TRUE(links.Remove(acting));
+        links.Clear();
+      }
+      EXPECT_EQ(sizes, std::vector<std::size_t>{row.SizeSeen});
+      EXPECT_EQ(othersDestroyed, 1);
+      EXPECT_EQ(links.Size(), 0U);
+      EXPECT_EQ(signal.GetPeerCount(), 0U);
+    }
+  }
+}
+
+// Neither copyable nor movable, so that a receiver holding one, whose lambdas capture `this`,
+// cannot be moved (or grown in a vector) from under them.
+static_assert(!std::is_move_constructible_v<event::cConnections>);
+static_assert(!std::is_move_assignable_v<event::cConnections>);
+static_assert(!std::is_copy_constructible_v<event::cConnections>);
+static_assert(!std::is_move_constructible_v<cView>);
 
 }  // namespace

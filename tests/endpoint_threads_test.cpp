@@ -67,7 +67,23 @@ TEST(EndpointThreads, EveryCallAndChangeReportsEachEndpointItTouchesInOrder) {
        [](cGraph& g) { g.C->Slot.Connect(&g.B.Slot, true); },
        {c, b},
        {}},
+      {"Connect to itself", [](cGraph& g) { g.Signal.Connect(&g.Signal, true); }, {s}, {}},
+      {"Connect of a null peer",
+       [](cGraph& g) {
+         // Read at run time: g++ 12 at -O2 in C++20 takes a constant null peer, which Connect
+         // refuses, for one whose list it reads (-Warray-bounds).
+         test::tSignal* volatile none = nullptr;
+         g.B.Slot.Connect(none, true);
+       },
+       {b},
+       {}},
+      {"ConnectInGroup to itself",
+       [](cGraph& g) { g.Signal.ConnectInGroup(&g.Signal, 1); },
+       {s},
+       {}},
       {"Disconnect", [](cGraph& g) { g.B.Slot.Disconnect(&g.Signal); }, {b, s}, {}},
+      {"Disconnect of a null peer", [](cGraph& g) { g.Signal.Disconnect(nullptr); }, {s}, {}},
+      {"Disconnect from itself", [](cGraph& g) { g.B.Slot.Disconnect(&g.B.Slot); }, {b}, {}},
       {"Disconnect of an unlinked pair",
        [](cGraph& g) { g.C->Slot.Disconnect(&g.Signal); },
        {c, s},

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "event/event.h"
@@ -124,6 +125,58 @@ TEST(Groups, ALinkedPairKeepsItsPlaceAndGroupAndRefusedPairsChangeNothing) {
   EXPECT_EQ(test::PeerNames(a), tNames{});
   EXPECT_EQ(signal.DisconnectGroup(7), 1U);
   EXPECT_EQ(signal.GetPeerCount(), 0U);
+}
+
+// Unlinking grouped slots, a whole group of adjacent ones or one of a group, keeps the places
+// and groups of the others: the list, and where the next link in a group lands.
+TEST(Groups, UnlinkingGroupedSlotsKeepsTheOthersPlacesAndGroups) {
+  struct cCase {
+    const char* Label;
+    std::function<std::size_t(tSignal&, std::vector<tSlot*>&)> Unlink;
+    std::size_t Unlinked;
+    tNames Left;
+    tNames AfterLinks;  // after one more slot each in groups 2 and 4
+  };
+  const std::vector<cCase> cases = {
+      {"a group of three adjacent slots",
+       [](tSignal& s, std::vector<tSlot*>&) { return s.DisconnectGroup(3); },
+       3,
+       {"f", "a2", "b2", "a4", "b"},
+       {"f", "a2", "b2", "new2", "a4", "new4", "b"}},
+      {"one slot of a group",
+       [](tSignal& s, std::vector<tSlot*>& slots) {
+         return static_cast<std::size_t>(s.Disconnect(slots[3]));
+       },
+       1,
+       {"f", "a2", "b2", "a3", "c3", "a4", "b"},
+       {"f", "a2", "b2", "new2", "a3", "c3", "a4", "new4", "b"}},
+      {"the first slot of the first group",
+       [](tSignal& s, std::vector<tSlot*>& slots) {
+         return static_cast<std::size_t>(slots[0]->Disconnect(&s));
+       },
+       1,
+       {"f", "b2", "a3", "b3", "c3", "a4", "b"},
+       {"f", "b2", "new2", "a3", "b3", "c3", "a4", "new4", "b"}},
+  };
+  for (const cCase& row : cases) {
+    SCOPED_TRACE(row.Label);
+    cPool pool;
+    tSignal signal("Signal");
+    std::vector<tSlot*> slots;
+    for (const auto& [name, group] : std::vector<std::pair<const char*, int>>{
+             {"a2", 2}, {"b2", 2}, {"a3", 3}, {"b3", 3}, {"c3", 3}, {"a4", 4}}) {
+      slots.push_back(&pool.Make(name));
+      signal.ConnectInGroup(slots.back(), group);
+    }
+    signal.Connect(&pool.Make("f"), false);
+    signal.Connect(&pool.Make("b"), true);
+    EXPECT_EQ(row.Unlink(signal, slots), row.Unlinked);
+    EXPECT_EQ(test::PeerNames(signal), row.Left);
+    signal.ConnectInGroup(&pool.Make("new4"), 4);
+    signal.ConnectInGroup(&pool.Make("new2"), 2);
+    signal.Invoke(1);
+    EXPECT_EQ(pool.Log, row.AfterLinks);
+  }
 }
 
 // Links made in groups during an emission, before and after the running slot: none of them is

@@ -629,6 +629,43 @@ TEST(SignalCombiner, AFunctionObjectKeptByTheCallerKeepsItsStateAcrossEmissions)
   EXPECT_EQ(average.Count, 4) << "the replaced combiner is no longer called";
 }
 
+// A function object given by value: the signal keeps a copy of it, state and all, in its own
+// bytes, so it needs no variable that outlives the signal. Each copy has its own state.
+TEST(SignalCombiner, AFunctionObjectGivenByValueIsKeptInsideTheSignal) {
+  std::vector<std::string> log;
+  cRecordingSlot a("A", log, 2);
+  cRecordingSlot b("B", log, 4);
+  tSignal signal("Signal");
+  tSignal other("Other");
+  for (cRecordingSlot* slot : {&a, &b}) {
+    signal.Connect(&slot->Slot, true);
+    other.Connect(&slot->Slot, true);
+  }
+  cAverage average;
+  average.Limit = 3;
+  {
+    cAverage copy = average;
+    other.SetCombiner(std::move(copy), 0);  // NOLINT(performance-move-const-arg)
+  }
+  signal.SetCombiner(std::move(average), 0);  // NOLINT(performance-move-const-arg)
+  average.Total = 1000;  // NOLINT(bugprone-use-after-move): the signal has a copy
+  average.Limit = 1;
+  EXPECT_EQ(signal.Invoke(1), 3);  // (2 + 4) / 2
+  EXPECT_EQ(signal.Invoke(1), 2);  // (6 + 2) / 3, and the third result stops it
+  EXPECT_EQ(other.Invoke(1), 3) << "the other signal keeps a state of its own";
+  static_assert(sizeof(cAverage) <= 4 * sizeof(void*));
+
+  signal.SetCombiner(
+      [calls = 0](int* running, int result) mutable {
+        *running = 100 * ++calls + result;
+        return true;
+      },
+      0);
+  EXPECT_EQ(signal.Invoke(1), 204);
+  EXPECT_EQ(signal.Invoke(1), 404);
+  EXPECT_TRUE(signal.GetCombiner().IsBound('M', 2));
+}
+
 TEST(SignalBusyResult, SetBusyResultIsWhatAReentrantCallAnswersFromThenOn) {
   std::vector<std::string> log;
   cRecordingSlot slot("A", log, 3);
@@ -689,19 +726,25 @@ TEST_F(Signal, ARefusedCollectCallsNoCollector) {
   EXPECT_EQ(calls, 6);
 }
 
+// With one argument the collect takes the walk of other counts, with all five the family's own.
 TEST(SignalCollect, ASignalDestroyedByAHandlerEndsTheCollect) {
-  std::vector<std::string> log;
-  cRecordingSlot first("First", log, 1);
-  cRecordingSlot second("Second", log, 2);
-  auto box = std::make_unique<test::cBox<tSignal>>("Signal");
-  tSignal& signal = box->Value;
-  signal.Connect(&first.Slot, true);
-  signal.Connect(&second.Slot, true);
-  first.Recorder.Action = [&box] { box.reset(); };
-  std::vector<int> results;
-  signal.Collect([&results](int result) { results.push_back(result); }, 1);
-  EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
-  EXPECT_EQ(log, tNames{"First(1)"});
+  for (bool allArguments : {false, true}) {
+    SCOPED_TRACE(allArguments ? "all the family's arguments" : "one argument");
+    std::vector<int> log;
+    auto box = std::make_unique<test::cBox<tSignal>>("Signal");
+    tSignal& signal = box->Value;
+    auto first = signal.Connect([&](int value) { return log.push_back(value), box.reset(), 1; });
+    auto second = signal.Connect([&](int value) { return log.push_back(-value), 2; });
+    std::vector<int> results;
+    const auto collect = [&results](int result) { results.push_back(result); };
+    if (allArguments) {
+      signal.Collect(collect, 1, 2, 3, 4, 5);
+    } else {
+      signal.Collect(collect, 1);
+    }
+    EXPECT_TRUE(results.empty()) << "nothing of the signal is touched once it is gone";
+    EXPECT_EQ(log, std::vector<int>{1});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(Tracked, TheReceiverCannotExpireDuringTheCall) {
   EXPECT_EQ(signal.GetPeerCount(), 1U);
   signal.Invoke();
   EXPECT_EQ(signal.GetPeerCount(), 0U);
-  EXPECT_EQ(links.Size(), 1U) << "withdrawn, not destroyed: the container still owns it";
+  EXPECT_EQ(links.Size(), 0U) << "withdrawn: the container no longer counts it";
 }
 
 // The same in a signal that links in groups, whose walk checks when each slot was linked.
@@ -121,6 +122,91 @@ TEST(Tracked, WrapsACallableForMakeSlotWithTheLeadingArguments) {
   EXPECT_EQ(slot.Invoke(4, 5), 5);
   receiver.reset();
   EXPECT_EQ(slot.Invoke(4, 5), 0);
+}
+
+// A slot destroyed during its own call, whose memory a tracked slot takes at once: the new slot,
+// linked to the same signal and withdrawing in an emission of another one, is not the slot that
+// the first emission called, whose result stays combined.
+struct cReusedMemory {
+  struct cReplacer {
+    cReusedMemory* mp_Test;
+    int operator()(int /*value*/) const {
+      cReusedMemory* const test = mp_Test;  // the closure dies in Replace
+      test->Replace();
+      return 100;
+    }
+  };
+  struct cEcho {
+    int operator()(int value) const { return value; }
+  };
+  using tReplacing = event::cCallableSlot<cReplacer, int, int>;
+  using tTracked = event::cCallableSlot<event::cTracked<cReceiver, cEcho>, int, int>;
+
+  void Replace() {
+    std::destroy_at(std::launder(reinterpret_cast<tReplacing*>(Storage)));
+    mp_Tracked = new (Storage) tTracked(event::Tracked(Expired, cEcho{}), "Tracked");
+    First.Connect(mp_Tracked, true);
+    Second.Connect(mp_Tracked, true);
+    Second.Invoke(1);
+  }
+
+  event::cSignal<int, int> First{"First"};
+  event::cSignal<int, int> Second{"Second"};
+  std::weak_ptr<cReceiver> Expired;
+  tTracked* mp_Tracked = nullptr;
+  alignas(tReplacing) alignas(
+      tTracked) unsigned char Storage[sizeof(tReplacing) > sizeof(tTracked) ? sizeof(tReplacing)
+                                                                            : sizeof(tTracked)];
+};
+
+TEST(Tracked, AWithdrawalIsNotTakenForTheCalledSlotWhoseMemoryItReused) {
+  cReusedMemory test;
+  test.Expired = std::make_shared<cReceiver>();
+  test.First.SetCombiner(&Sum, 0);
+  auto* const replacing = new (test.Storage) cReusedMemory::tReplacing({&test}, "Replacing");
+  test.First.Connect(replacing, true);
+  EXPECT_EQ(test.First.Invoke(1), 100);
+  ASSERT_EQ(static_cast<void*>(test.mp_Tracked), static_cast<void*>(replacing));
+  EXPECT_EQ(test.mp_Tracked->GetPeerCount(), 0U);
+  std::destroy_at(test.mp_Tracked);
+}
+
+// The slot called unlinks itself and then calls a tracked slot before it, whose receiver has
+// expired: the tracked slot withdraws, the one called still gave its result.
+TEST(Tracked, AWithdrawalOfAnotherSlotKeepsTheCalledSlotsResult) {
+  auto owner = std::make_shared<cReceiver>();
+  event::cSignal<int, int> signal("Signal");
+  signal.SetCombiner(&Sum, 0);
+  auto earlier = signal.Connect(event::Tracked(owner, [](int) { return 1; }), "Earlier");
+  event::cSlot<int, int>* self = nullptr;
+  auto caller = signal.Connect(
+      [&](int value) {
+        signal.Disconnect(self);
+        owner.reset();
+        earlier.Invoke(value);
+        return 100;
+      },
+      "Caller");
+  self = &caller;
+  EXPECT_EQ(signal.Invoke(1), 101);
+  EXPECT_EQ(signal.GetPeerCount(), 0U);
+}
+
+// An emission of fewer arguments than the family's takes the walk that checks each slot's
+// link; a withdrawn slot leaves no result there either.
+TEST(Tracked, AnExpiredSlotInTheCheckingWalkIsNotCombined) {
+  auto receiver = std::make_shared<cReceiver>();
+  event::cSignal<int, int, int> signal("Signal");
+  static int combined = 0;
+  combined = 0;
+  signal.SetCombiner(
+      +[](int* total, int result) { return ++combined, *total += result, true; }, 5);
+  auto tracked = signal.Connect(event::Tracked(receiver, [](int v) { return v; }), "Tracked");
+  auto plain = signal.Connect([](int v) { return 10 * v; }, "Plain");
+  receiver.reset();
+  EXPECT_EQ(signal.Invoke(2), 25);
+  EXPECT_EQ(combined, 1);
+  EXPECT_EQ(test::PeerNames(signal), tNames{"Plain"});
 }
 
 }  // namespace

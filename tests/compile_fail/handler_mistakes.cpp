@@ -1,7 +1,8 @@
 // Handlers that do not fit their slot's family, an argument or a posted callable too large for a
 // queue's cell, a queued or receiving callable that cannot take the copies a delivery passes it,
-// as rvalues, a signal whose arguments or result do not fit a receiver, and a temporary
-// capturing combiner. Each CASE must fail to compile, and the first error must be the library's
+// as rvalues, a signal whose arguments or result do not fit a receiver, a temporary capturing
+// combiner too large to keep, and a link made in one line that is blocked in the statement that
+// ends it. Each CASE must fail to compile, and the first error must be the library's
 // own sentence; CASE 0 must compile, which proves the harness.
 #include <array>
 #include <string>
@@ -28,6 +29,10 @@ int main() {
   tSlot member(&handlers, &cHandlers::Fits, "Member");
   tSlot free(&FreeFits, "Free");
   auto callable = event::MakeSlot<int, int, int>([](int value) { return value; }, "Callable");
+  event::cSignal<int, int> kept("Kept");
+  kept.SetCombiner(
+      [calls = 0](int* running, int result) mutable { return *running = result + ++calls, true; },
+      0);
   event::cQueue queue(1);
   auto queued = event::MakeQueuedSlot<void(int)>(
       queue, [](int) {}, "Signature");
@@ -68,29 +73,32 @@ int main() {
       queue, [](auto& value) { ++value; }, "TakesAnLvalue");
 #elif CASE == 14
   event::cSignal<int, int> signal("Signal");
-  int calls = 0;
+  std::string separator = ", ";
   signal.SetCombiner(
-      [&calls](int* running, int result) { return ++calls, *running = result, true; }, 0);
+      [separator](int* running, int result) { return *running += result, !separator.empty(); }, 0);
 #elif CASE == 15
+  event::cSignal<int, int> signal("Signal");
+  signal.Connect([](int value) { return value; }, "Counter").SetBlocked(false);
+#elif CASE == 16
   event::cQueue queue(1);
   queue.Post([big = std::array<char, 65>{}] { static_cast<void>(big); });
-#elif CASE == 16
+#elif CASE == 17
   event::cQueue queue(1);
   auto receiver = event::MakeReceiver<int>(
       queue, [](int) {}, "Receiver");
   event::cSignal<void, std::string> signal("Signal");
   auto link = signal.Connect(receiver);
-#elif CASE == 17
+#elif CASE == 18
   event::cQueue queue(1);
   auto receiver = event::MakeReceiver<int>(
       queue, [](int) { return std::string(); }, "Receiver");
   event::cSignal<int, int> signal("Signal");
   auto link = signal.Connect(receiver, event::kBlocking);
-#elif CASE == 18
+#elif CASE == 19
   event::cQueue queue(1);
   auto receiver = event::MakeReceiver<int>(
       queue, [](int& value) { ++value; }, "TakesAnLvalue");
-#elif CASE == 19
+#elif CASE == 20
   event::cQueue queue(1);
   queue.Post([](int value) { static_cast<void>(value); });
 #endif

@@ -1,14 +1,7 @@
 # Compiles and runs the consumer with nothing but the flags that pkg-config gives for event.
 set(ENV{PKG_CONFIG_PATH} ${PC_DIR})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 run(${PKG_CONFIG} --modversion event)
 if(NOT output STREQUAL EVENT_EXPECTED_VERSION)

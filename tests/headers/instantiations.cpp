@@ -101,6 +101,28 @@ int Instantiate() {
   sum += signal.Invoke(1, 2L, 'c', 4.0, "e") + (signal.Disconnect(&free) ? 1 : 0);
   signal.DisconnectAll();
 
+  // The handles and containers of one-line links, and the ready-made and kept combiners.
+  {
+    event::cConnections links;
+    links.Connect(signal, &object, &cDerived::On2, "Member");
+    links.Connect(signal, &object, event::Method<&cDerived::Const1>);
+    links.ConnectInGroup(
+        signal, [](int a) { return a; }, 1);
+    event::cLink link(signal, [](int a, long) { return a; });
+    link.SetBlocked(!link.IsBlocked() && link.IsLinked());
+    auto self = signal.ConnectExtended([](tSlot& slot, int a) { return a + slot.IsBlocked(); });
+    signal.SetCombiner(event::Function<&event::combine::Last<int>>, 0);
+    signal.SetCombiner(&event::combine::Max<int>, 0);
+    signal.SetCombiner(
+        [calls = 0](int* running, int result) mutable {
+          *running = result + ++calls;
+          return true;
+        },
+        0);
+    sum += signal.Invoke(1, 2L, 'c', 4.0, "e") + static_cast<int>(links.Size());
+    link.Reset();
+  }
+
   event::cSignal<void, int, long, char, double, const char*> voidSignal("Void");
   auto voidSlot = event::MakeSlot<void, int, long, char, double, const char*>(
       [&sum](int a) { sum += a; }, "VoidSlot");
