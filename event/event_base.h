@@ -432,7 +432,7 @@ class cEventBase {
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(offsetof(cEventBase, LastCallMs) + sizeof(LastCallMs) <= detail::kCacheLine,
+    static_assert(offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
                   "what a call reads must lie in the endpoint's first cache line");
 #pragma GCC diagnostic pop
   }
@@ -474,9 +474,10 @@ class cEventBase {
     }
   }
 
-  // First, beside the vtable pointer: what a call reads. The sealed test, the arity and the
+  // First, beside the vtable pointer: what a call reads. The sealed tests, the arity and the
   // resolved handler are a slot's, and a signal leaves them empty: a class's own fields come
-  // after all of its base's, so only here do they share the busy flag's cache line.
+  // after all of its base's, so only here do they share the busy flag's cache line. The time of
+  // the last call is read only by a timed call, which reads the clock as well.
   bool Busy = false;
   bool Blocked = false;
   bool mi_Sealed = false;
@@ -484,8 +485,11 @@ class cEventBase {
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
   detail::cDirectCall mi_Direct;
-  double LastCallMs = 0.0;
+  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
+  // cSlot's; null in a signal.
+  const void* mp_SealedTable = nullptr;
 
+  double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
   int IsSignal;
   // How many peers were linked at the front and are still there, ahead of every slot linked in

@@ -454,13 +454,17 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
-  // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
-  // virtual call and without a copy of the arguments.
+  // endpoint exists. A slot known not to replace Invoke, by its final class or by its table of
+  // virtual functions, is called without a virtual call and without a copy of the arguments.
   template <class... P>
   EVENT_INLINE static R Call(tBase& peer, const P&... args) {
-    auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
+    using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
+    auto& slot = static_cast<tSlot&>(peer);
     if (EVENT_LIKELY(slot.mi_Sealed)) {
       return slot.template DeliverSealed<P...>(args...);
+    }
+    if (EVENT_LIKELY(tSlot::TableOf(slot) == slot.mp_SealedTable)) {
+      return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);
   }

@@ -3,6 +3,7 @@
 #define EVENT_SLOT_H
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "binding_tags.h"
@@ -183,6 +184,17 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     }
   }
 
+  // The table of virtual functions that @p slot has now. Tables never change, so one whose Invoke
+  // are cSlot's, as the one a slot has in cSlot's own constructor, always has them: a slot that
+  // has that table, a cSlot itself or a subclass still in cSlot's own construction or
+  // destruction, is known not to replace Invoke, and a subclass that does gets a table of its
+  // own once its constructor begins.
+  static const void* TableOf(const cSlot& slot) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(&slot), sizeof(table));
+    return table;
+  }
+
   template <class... P>
   struct cOwner {
     template <class C>
@@ -202,6 +214,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
       : std::true_type {};
 
   void Bind(const char* name) {
+    this->mp_SealedTable = TableOf(*this);
     mi_Bound = Handler.IsBound();
     if (mi_Bound) {
       this->Name = name != nullptr ? name : "";
