@@ -254,9 +254,34 @@ class cEventBase {
         return Substitute(admission == kBusy ? BusyResult : BlockedResult);
       }
     }
+    return PassedGate(work);
+  }
+
+  /// @brief Runs @p work as `Gate` does once its tests let the call in.
+  template <class TWork>
+  EVENT_INLINE R PassedGate(TWork&& work) {
     cCallFrame frame;
     const cBusyScope scope(*this, frame);
     return work(frame);
+  }
+
+  /// @brief What the gate and a signal's direct call of a slot test, read as one word: `Busy`,
+  /// `Blocked`, the sealed flag, the arity and `Timeout`, in their order in memory.
+  std::uint64_t GateWord() const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kGateWordOffset,
+                sizeof(word));
+    return word;
+  }
+
+  /// @brief The gate word of an endpoint that lets a call in, is sealed or not, and has the
+  /// arity @p arity.
+  static std::uint64_t OpenGateWord(bool sealed, int arity) {
+    const unsigned char bytes[sizeof(std::uint64_t)] = {
+        0, 0, static_cast<unsigned char>(sealed ? 1 : 0), static_cast<unsigned char>(arity)};
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
   }
 
   /// @brief Unlinks this endpoint from every peer, as `DisconnectAll` does, and tells an
@@ -434,6 +459,14 @@ class cEventBase {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
                   "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
+                      offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
+                      offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
+                      offsetof(cEventBase, mi_Arity) == kGateWordOffset + 3 &&
+                      offsetof(cEventBase, Timeout) == kGateWordOffset + 4 &&
+                      sizeof(Timeout) == 4 && sizeof(bool) == 1,
+                  "the gate word must hold the busy and blocked flags, the seal, the arity and "
+                  "the timeout, in this order");
 #pragma GCC diagnostic pop
   }
 
@@ -473,6 +506,9 @@ class cEventBase {
       walk->Next += position <= walk->Next ? 1 : 0;
     }
   }
+
+  // Where the gate word begins: right after the vtable pointer.
+  static constexpr std::size_t kGateWordOffset = sizeof(void*);
 
   // First, beside the vtable pointer: what a call reads. The sealed tests, the arity and the
   // resolved handler are a slot's, and a signal leaves them empty: a class's own fields come

@@ -454,16 +454,21 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
-  // endpoint exists. A slot known not to replace Invoke, by its final class or by its table of
-  // virtual functions, is called without a virtual call and without a copy of the arguments.
+  // endpoint exists. A slot known not to replace Invoke, by its final class (sealed) or by its
+  // table of virtual functions, is called without a virtual call and without a copy of the
+  // arguments; one test of its gate word finds the common call, which the gate lets in and
+  // which reaches a handler of all the family's arguments.
   template <class... P>
   EVENT_INLINE static R Call(tBase& peer, const P&... args) {
     using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
     auto& slot = static_cast<tSlot&>(peer);
-    if (EVENT_LIKELY(slot.mi_Sealed)) {
-      return slot.template DeliverSealed<P...>(args...);
+    const std::uint64_t word = slot.GateWord();
+    if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
+                     (word == tBase::OpenGateWord(false, kCount) &&
+                      tSlot::TableOf(slot) == slot.mp_SealedTable))) {
+      return slot.template DeliverOpen<P...>(args...);
     }
-    if (EVENT_LIKELY(tSlot::TableOf(slot) == slot.mp_SealedTable)) {
+    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
       return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);

@@ -155,10 +155,12 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     }
   }
 
-  // What a signal calls on a sealed slot, whose handler takes all the family's arguments.
+  // What a signal calls on a slot that does not replace Invoke, whose gate word it found open
+  // and of the arity of all the family's arguments.
   template <class... P>
-  EVENT_INLINE R DeliverSealed(const P&... args) {
-    return this->Gate(
+  EVENT_INLINE R DeliverOpen(const P&... args) {
+    this->CheckThread();
+    return this->PassedGate(
         [&](tFrame&) { return detail::CallDirect<R, P...>(this->mi_Direct, args...); });
   }
 
