@@ -42,12 +42,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 
  public:
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
-  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
-    if constexpr (!std::is_void_v<R>) {
-      this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-      this->mi_Combine = this->Combiner.template Resolve<R*, R>();
-    }
-  }
+  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {}
 
   using tBase::Connect;
 
