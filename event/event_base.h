@@ -234,9 +234,7 @@ class cEventBase {
   /// nothing at all without thread checks.
   void CheckThread() const {
 #if EVENT_THREAD_CHECKS
-    if (!mi_Owner.IsCurrent()) {
-      ReportThread();
-    }
+    CheckOwner();
 #endif
   }
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
@@ -447,6 +445,13 @@ class cEventBase {
   using tStored = detail::tStored<R>;
 
 #if EVENT_THREAD_CHECKS
+  // Out of line, once for a family rather than inlined into every call and change that checks:
+  // the checks are for debug builds, whose compile time they would cost more than their calls.
+  EVENT_NOINLINE void CheckOwner() const {
+    if (!mi_Owner.IsCurrent()) {
+      ReportThread();
+    }
+  }
   // Out of the way of the calls that check: it formats and reports, which only misuse needs.
   EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
 #endif
@@ -457,8 +462,9 @@ class cEventBase {
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
-                  "what a call reads must lie in the endpoint's first cache line");
+    static_assert(
+        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
+        "what a call reads must lie in the endpoint's first cache line");
     static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
                       offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
                       offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
