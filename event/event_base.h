@@ -204,12 +204,15 @@ class cEventBase {
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
   // places and the list again, or the combiner was replaced. One byte, so that the walk asks
   // about all of them with one test after each call, and keeps everything else in registers.
+  // A slot that a signal's walk calls shares the walk's frame, where its destruction leaves a bit
+  // of its own.
   enum : unsigned char {
     kDestroyed = 1,
     kWithdrawn = 2,
     kReordered = 4,
     kMoved = 8,
-    kRecombined = 16
+    kRecombined = 16,
+    kSlotDestroyed = 32
   };
   // Only a signal walks its list: a slot's call leaves the places unset, and nothing reads them.
   struct cCallFrame {
@@ -223,7 +226,7 @@ class cEventBase {
 
   ~cEventBase() {
     if (mp_Frame != nullptr) {
-      mp_Frame->Events |= kDestroyed;
+      mp_Frame->Events |= IsSignal != 0 ? kDestroyed : kSlotDestroyed;
     }
     if (Peers.Size() > 0) {
       LeavePeers();
@@ -240,8 +243,9 @@ class cEventBase {
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
-  /// endpoint.
-  template <class TWork>
+  /// endpoint, which leaves the event kGone in the frame: kDestroyed for a signal, kSlotDestroyed
+  /// for a slot.
+  template <unsigned char kGone = kDestroyed, class TWork>
   EVENT_INLINE R Gate(TWork&& work) {
     CheckThread();
     // One test for the common call, which is neither refused nor timed.
@@ -252,14 +256,8 @@ class cEventBase {
         return Substitute(admission == kBusy ? BusyResult : BlockedResult);
       }
     }
-    return PassedGate(work);
-  }
-
-  /// @brief Runs @p work as `Gate` does once its tests let the call in.
-  template <class TWork>
-  EVENT_INLINE R PassedGate(TWork&& work) {
     cCallFrame frame;
-    const cBusyScope scope(*this, frame);
+    const cBusyScope<kGone> scope(*this, frame);
     return work(frame);
   }
 
@@ -312,6 +310,9 @@ class cEventBase {
     return kAdmitted;
   }
 
+  // Marks the endpoint busy in @p frame for the time of a call; kGone is the event that the
+  // endpoint's destruction leaves in the frame.
+  template <unsigned char kGone>
   class cBusyScope {
    public:
 // The frame outlives its registration on every path: the destructor below unregisters it, or
@@ -330,7 +331,7 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     EVENT_INLINE ~cBusyScope() {
-      if (EVENT_LIKELY(!mi_Frame.Destroyed())) {
+      if (EVENT_LIKELY((mi_Frame.Events & kGone) == 0)) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }

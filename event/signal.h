@@ -331,7 +331,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     while (at.Place < at.End) {
       tBase& peer = *at.Peers[at.Place];
       frame.Next = ++at.Place;
-      Call<P...>(peer, args...);
+      Call<P...>(frame, peer, args...);
       if (EVENT_UNLIKELY(frame.Events != 0)) {
         const eNext next = Settle(*this, frame, nullptr, at);
         if (next == kStop) {
@@ -353,7 +353,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     while (at.Place < at.End) {
       tBase* const peer = at.Peers[at.Place];
       frame.Next = ++at.Place;
-      R peerResult = Call<P...>(*peer, args...);
+      R peerResult = Call<P...>(frame, *peer, args...);
       if (EVENT_UNLIKELY(frame.Events != 0)) {
         const eNext next = Settle<cIsBaked<TCombine>::value>(*this, frame, peer, at);
         if (next == kStop) {
@@ -454,14 +454,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   // arguments; one test of its gate word finds the common call, which the gate lets in and
   // which reaches a handler of all the family's arguments.
   template <class... P>
-  EVENT_INLINE static R Call(tBase& peer, const P&... args) {
+  EVENT_INLINE static R Call(tFrame& frame, tBase& peer, const P&... args) {
     using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
     auto& slot = static_cast<tSlot&>(peer);
     const std::uint64_t word = slot.GateWord();
     if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
                      (word == tBase::OpenGateWord(false, kCount) &&
                       tSlot::TableOf(slot) == slot.mp_SealedTable))) {
-      return slot.template DeliverOpen<P...>(args...);
+      return slot.template DeliverOpen<P...>(frame, args...);
     }
     if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
       return slot.template Deliver<P...>(args...);

@@ -151,23 +151,25 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     if constexpr (static_cast<int>(sizeof...(P)) > kCount) {
       return PassGate();
     } else {
-      return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+      return this->template Gate<tBase::kSlotDestroyed>(
+          [&](tFrame&) { return CallHandler<P...>(args...); });
     }
   }
 
-  // What a signal calls on a slot that does not replace Invoke, whose gate word it found open
-  // and of the arity of all the family's arguments.
+  // What a signal's walk calls on a slot that does not replace Invoke, whose gate word it found
+  // open and of the arity of all the family's arguments. The slot runs in the walk's frame,
+  // which the walk tests after every call anyway.
   template <class... P>
-  EVENT_INLINE R DeliverOpen(const P&... args) {
+  EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
     this->CheckThread();
-    return this->PassedGate(
-        [&](tFrame&) { return detail::CallDirect<R, P...>(this->mi_Direct, args...); });
+    const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
+    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
   }
 
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
   // only passes the gate, as every call does.
   EVENT_COLD R PassGate() {
-    return this->Gate([](tFrame&) { return R(); });
+    return this->template Gate<tBase::kSlotDestroyed>([](tFrame&) { return R(); });
   }
 
   static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
