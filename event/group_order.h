@@ -44,8 +44,8 @@ class cGroupOrder {
   std::size_t Place(int group, bool atEnd) const {
     const std::size_t size = Size();
     std::size_t index = 0;
-    while (index < size && ((*this)[index].Group < group ||
-                            (atEnd && (*this)[index].Group == group))) {
+    while (index < size &&
+           ((*this)[index].Group < group || (atEnd && (*this)[index].Group == group))) {
       ++index;
     }
     return index;
@@ -60,8 +60,7 @@ class cGroupOrder {
       return true;
     }
     const std::size_t grown = capacity == 0 ? 4 : 2 * capacity;
-    void* const block =
-        ::operator new(sizeof(cTable) + grown * sizeof(cEntry), std::nothrow);
+    void* const block = ::operator new(sizeof(cTable) + grown * sizeof(cEntry), std::nothrow);
     if (block == nullptr) {
       return false;
     }

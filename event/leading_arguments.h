@@ -81,8 +81,7 @@ struct cPick {
 /// deduced, so that a reference to a non-const value stays one.
 template <int K, class... P, class TCall>
 EVENT_INLINE decltype(auto) TakeFirst(TCall& call, const P&... args) {
-  return cPick<P...>::Take(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call,
-                           args...);
+  return cPick<P...>::Take(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call, args...);
 }
 
 }  // namespace event::detail

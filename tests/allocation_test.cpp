@@ -142,8 +142,8 @@ TEST(Allocation, TheGroupTableComesWithTheFirstGroupedLinkAndAFailedOneLinksNoth
     slots.push_back(std::make_unique<tSlot>(&handler, &cHandler::On, names[5 - group]));
     EXPECT_TRUE(signal.ConnectInGroup(slots.back().get(), group == 1 ? 7 : group));
   }
-  EXPECT_EQ(test::PeerNames(signal), (std::vector<std::string>{"Second", "Third", "Fourth",
-                                                                "Fifth", "First", "Sixth"}));
+  EXPECT_EQ(test::PeerNames(signal),
+            (std::vector<std::string>{"Second", "Third", "Fourth", "Fifth", "First", "Sixth"}));
 }
 
 // Creating a slot, linking it to a signal that already has 16 and destroying it again.

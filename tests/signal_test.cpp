@@ -719,21 +719,21 @@ TEST(SignalGate, TheCommonEmissionHonoursEveryPartOfASlotsGate) {
     std::uint32_t Timeout;
     bool Blocked;
   };
-  for (const cCase& c : {cCase{"Timeout of one byte", 200, false},
-                         cCase{"Timeout of two bytes", 1U << 8, false},
-                         cCase{"Timeout of three bytes", 1U << 16, false},
-                         cCase{"Timeout of four bytes", 1U << 24, false},
-                         cCase{"Blocked", 0, true}}) {
+  for (const cCase& c :
+       {cCase{"Timeout of one byte", 200, false}, cCase{"Timeout of two bytes", 1U << 8, false},
+        cCase{"Timeout of three bytes", 1U << 16, false},
+        cCase{"Timeout of four bytes", 1U << 24, false}, cCase{"Blocked", 0, true}}) {
     SCOPED_TRACE(c.Name);
     cAdder adder;
     event::cSlot<int, int> member(&adder, &cAdder::Add, "Member");
-    auto callable = event::MakeSlot<int, int>([&adder](int value) { return adder.Add(value); },
-                                              "Callable");
+    auto callable =
+        event::MakeSlot<int, int>([&adder](int value) { return adder.Add(value); }, "Callable");
     event::cSignal<int, int> signal("Signal");
     signal.SetCombiner(
         +[](int* sum, int result) { return *sum += result, true; }, 0);
-    for (event::cEventBase<int, int>* slot : {static_cast<event::cEventBase<int, int>*>(&member),
-                                              static_cast<event::cEventBase<int, int>*>(&callable)}) {
+    for (event::cEventBase<int, int>* slot :
+         {static_cast<event::cEventBase<int, int>*>(&member),
+          static_cast<event::cEventBase<int, int>*>(&callable)}) {
       slot->SetTimeout(c.Timeout, -7);
       slot->SetBlocked(c.Blocked);
       signal.Connect(slot, true);
