@@ -137,10 +137,10 @@ TEST(Allocation, TheGroupTableComesWithTheFirstGroupedLinkAndAFailedOneLinksNoth
   EXPECT_EQ(gAllocations, 1) << "the group table; the list keeps its first entry inline";
 
   const char* const names[] = {"Fifth", "Fourth", "Third", "Second", "Sixth"};
-  std::vector<std::unique_ptr<tSlot>> slots;
+  std::vector<std::unique_ptr<test::cBox<tSlot>>> slots;
   for (int group = 5; group >= 1; --group) {
-    slots.push_back(std::make_unique<tSlot>(&handler, &cHandler::On, names[5 - group]));
-    EXPECT_TRUE(signal.ConnectInGroup(slots.back().get(), group == 1 ? 7 : group));
+    slots.push_back(std::make_unique<test::cBox<tSlot>>(&handler, &cHandler::On, names[5 - group]));
+    EXPECT_TRUE(signal.ConnectInGroup(&slots.back()->Value, group == 1 ? 7 : group));
   }
   EXPECT_EQ(test::PeerNames(signal),
             (std::vector<std::string>{"Second", "Third", "Fourth", "Fifth", "First", "Sixth"}));
