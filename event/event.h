@@ -13,6 +13,7 @@
 #include "fwd.h"
 #include "peer_list.h"
 #include "signal.h"
+#include "signal_walks.h"
 #include "signature.h"
 #include "slot.h"
 #include "tracked.h"
