@@ -6,6 +6,7 @@ the same run, since absolute times on a shared machine mean little.
 
 Usage: report.py RESULTS.json PAGE.md PLOT.png [--command TEXT] [--run TEXT] [--cpu-model TEXT]
                  [--compile TABLE.md] [--compile-json TIMES.json] [--queue QUEUE.json]
+                 [--counts TABLE.md]
 """
 
 import argparse
@@ -535,17 +536,17 @@ def ThrowingSection(queue):
             "deliveries."]
 
 
-def CompileSection(table):
-    """The compile-time table that bench/compile_time.py wrote, under its own heading."""
+def ScriptSection(title, script, table, about=""):
+    """A table that one of bench/'s scripts wrote, under its own heading."""
     if table is None:
         return []
-    return ["", "## Compile time", "",
-            "Made by `bench/compile_time.py`, which `bench/run.sh` runs after the benchmarks:", "",
+    return ["", f"## {title}", "",
+            f"Made by `bench/{script}`, which `bench/run.sh` runs after the benchmarks{about}:", "",
             table.rstrip("\n")]
 
 
 def Page(context, results, command, run, plot, profile, compile_table, queue, compile_times,
-         cpu_model):
+         cpu_model, counts_table):
     lines = ["# Benchmarks", "",
              "This library against the signal libraries users would pick instead, measured in one "
              "run on one pinned CPU. Each figure is the median of the run's repetitions; compare "
@@ -556,7 +557,11 @@ def Page(context, results, command, run, plot, profile, compile_table, queue, co
              "(preset `bench`).", "",
              "## Targets", ""] + Targets(results, queue, compile_times) + (
                  ["", f"Where a target is missed, [{profile}]({profile}) gives the profile."]
-                 if profile else []) + [
+                 if profile else []) + ScriptSection(
+                 "Counts", "counts.py", counts_table,
+                 ". Callgrind's instruction counts, allocations and sizes are the same on every "
+                 "machine with one compiler, where the times below move by up to 2x between "
+                 "machines and runs; the peers' rows are the anchors") + [
              "", "## Emission", "",
              "A signal with N member-function slots that add their argument to a total, emitted "
              "with one int. Each library returns what it returns by default (this library: its "
@@ -611,9 +616,17 @@ def Page(context, results, command, run, plot, profile, compile_table, queue, co
              "", "## The gate's timeout", "",
              "This library alone: a signal whose timeout is off against one whose timeout is on, "
              "with clocks that move past the timeout at every read, so every emission does its "
-             "whole work.", ""] + TimeoutTable(results) + QueueSection(queue) + CompileSection(
-                 compile_table)
+             "whole work.", ""] + TimeoutTable(results) + QueueSection(queue) + ScriptSection(
+                 "Compile time", "compile_time.py", compile_table)
     return "\n".join(lines) + "\n"
+
+
+def ReadTable(path):
+    """The text of the Markdown table at @p path, or None without one."""
+    if path is None:
+        return None
+    with open(path, encoding="utf-8") as file:
+        return file.read()
 
 
 def main():
@@ -628,12 +641,12 @@ def main():
                         help="the Markdown table of bench/compile_time.py, added to the page")
     parser.add_argument("--compile-json", default=None,
                         help="the JSON of bench/compile_time.py, whose targets join the others")
+    parser.add_argument("--counts", default=None,
+                        help="the Markdown table of bench/counts.py, added to the page")
     parser.add_argument("--cpu-model", default="", help="the CPU's name, as lscpu gives it")
     args = parser.parse_args()
-    compile_table = None
-    if args.compile is not None:
-        with open(args.compile, encoding="utf-8") as file:
-            compile_table = file.read()
+    compile_table = ReadTable(args.compile)
+    counts_table = ReadTable(args.counts)
     compile_times = {}
     if args.compile_json is not None:
         with open(args.compile_json, encoding="utf-8") as file:
@@ -648,7 +661,7 @@ def main():
     with open(args.page, "w", encoding="utf-8") as page:
         page.write(Page(context, results, args.command.strip(), args.run, plot, profile,
                         compile_table, LoadQueue(args.queue), compile_times,
-                        args.cpu_model.strip()))
+                        args.cpu_model.strip(), counts_table))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them pinned to one CPU with repetitions, times the compilation of
 # the header and of a small program against the peers (bench/compile_time.py) on the same CPU,
-# and writes docs/benchmarks.md and docs/benchmarks.png from that one run.
+# counts instructions, allocations and bytes under callgrind (bench/counts.py), and writes
+# docs/benchmarks.md and docs/benchmarks.png from that one run.
 #
 # The queue's benchmark runs its threads on BENCH_QUEUE_CPUS (default: the six CPUs below the
 # last one).
@@ -18,6 +19,8 @@ json=build/bench/results.json
 compile_table=build/bench/compile_time.md
 compile_json=build/bench/compile_time.json
 queue_json=build/bench/queue.json
+counts_table=build/bench/counts.md
+counts_json=build/bench/counts.json
 queue_cpus=${BENCH_QUEUE_CPUS:-$((cpu > 6 ? cpu - 6 : 0))-$((cpu > 0 ? cpu - 1 : 0))}
 
 cmake --preset bench >/dev/null
@@ -33,8 +36,10 @@ taskset -c "$queue_cpus" build/bench/bench/queue_bench --benchmark_repetitions="
   --benchmark_out="$queue_json" --benchmark_out_format=json
 "${PYTHON:-/usr/bin/python3}" bench/compile_time.py "$compile_table" --json "$compile_json" \
   --cpu "$cpu"
+"${PYTHON:-/usr/bin/python3}" bench/counts.py "$counts_table" --json "$counts_json"
 # Debian's python3 has python3-matplotlib; a python3 earlier on PATH may not.
 "${PYTHON:-/usr/bin/python3}" bench/report.py "$json" docs/benchmarks.md docs/benchmarks.png \
   --command "./bench/run.sh $*" --run "${command[*]}" --compile "$compile_table" \
   --compile-json "$compile_json" --queue "$queue_json" \
+  --counts "$counts_table" \
   --cpu-model "$(lscpu | sed -n 's/^Model name: *//p')"

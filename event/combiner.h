@@ -133,7 +133,15 @@ class cCombining {
   }
 
   /// @brief The current combiner.
-  const tCombiner& GetCombiner() const { return Combiner; }
+  const tCombiner& GetCombiner() const {
+    // The default combiner's holder is bound only when it is asked for: an emission applies the
+    // default's effect without it, and binding it would cost most of a signal's construction.
+    if (mi_DefaultCombining && !Combiner.IsBound()) {
+      auto* const signal = const_cast<TSignal*>(static_cast<const TSignal*>(this));
+      Combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
+    }
+    return Combiner;
+  }
   /// @brief The value every emission starts from.
   R GetInitialResult() const { return InitialResult; }
 
@@ -176,7 +184,7 @@ class cCombining {
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
-  tCombiner Combiner;
+  mutable tCombiner Combiner;
   R InitialResult{};
   // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
   typename tCombiner::cResolved mi_Combine;

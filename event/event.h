@@ -17,6 +17,7 @@
 #include "peer_list.h"
 #include "self_callable.h"
 #include "signal.h"
+#include "signal_walks.h"
 #include "signature.h"
 #include "slot.h"
 #include "tracked.h"

@@ -206,12 +206,15 @@ class cEventBase {
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
   // places and the list again, or the combiner was replaced. One byte, so that the walk asks
   // about all of them with one test after each call, and keeps everything else in registers.
+  // A slot that a signal's walk calls shares the walk's frame, where its destruction leaves a bit
+  // of its own.
   enum : unsigned char {
     kDestroyed = 1,
     kWithdrawn = 2,
     kReordered = 4,
     kMoved = 8,
-    kRecombined = 16
+    kRecombined = 16,
+    kSlotDestroyed = 32
   };
   // Only a signal walks its list: a slot's call leaves the places unset, and nothing reads them.
   struct cCallFrame {
@@ -225,7 +228,7 @@ class cEventBase {
 
   ~cEventBase() {
     if (mp_Frame != nullptr) {
-      mp_Frame->Events |= kDestroyed;
+      mp_Frame->Events |= IsSignal != 0 ? kDestroyed : kSlotDestroyed;
     }
     if (Peers.Size() > 0) {
       LeavePeers();
@@ -236,16 +239,15 @@ class cEventBase {
   /// nothing at all without thread checks.
   void CheckThread() const {
 #if EVENT_THREAD_CHECKS
-    if (!mi_Owner.IsCurrent()) {
-      ReportThread();
-    }
+    CheckOwner();
 #endif
   }
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
-  /// endpoint.
-  template <class TWork>
+  /// endpoint, which leaves the event kGone in the frame: kDestroyed for a signal, kSlotDestroyed
+  /// for a slot.
+  template <unsigned char kGone = kDestroyed, class TWork>
   EVENT_INLINE R Gate(TWork&& work) {
     CheckThread();
     // One test for the common call, which is neither refused nor timed.
@@ -257,8 +259,27 @@ class cEventBase {
       }
     }
     cCallFrame frame;
-    const cBusyScope scope(*this, frame);
+    const cBusyScope<kGone> scope(*this, frame);
     return work(frame);
+  }
+
+  /// @brief What the gate and a signal's direct call of a slot test, read as one word: `Busy`,
+  /// `Blocked`, the sealed flag, the arity and `Timeout`, in their order in memory.
+  std::uint64_t GateWord() const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kGateWordOffset,
+                sizeof(word));
+    return word;
+  }
+
+  /// @brief The gate word of an endpoint that lets a call in, is sealed or not, and has the
+  /// arity @p arity.
+  static std::uint64_t OpenGateWord(bool sealed, int arity) {
+    const unsigned char bytes[sizeof(std::uint64_t)] = {
+        0, 0, static_cast<unsigned char>(sealed ? 1 : 0), static_cast<unsigned char>(arity)};
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
   }
 
   /// @brief Unlinks this endpoint from every peer, as `DisconnectAll` does, and tells an
@@ -291,6 +312,9 @@ class cEventBase {
     return kAdmitted;
   }
 
+  // Marks the endpoint busy in @p frame for the time of a call; kGone is the event that the
+  // endpoint's destruction leaves in the frame.
+  template <unsigned char kGone>
   class cBusyScope {
    public:
 // The frame outlives its registration on every path: the destructor below unregisters it, or
@@ -309,7 +333,7 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     EVENT_INLINE ~cBusyScope() {
-      if (EVENT_LIKELY(!mi_Frame.Destroyed())) {
+      if (EVENT_LIKELY((mi_Frame.Events & kGone) == 0)) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }
@@ -435,6 +459,13 @@ class cEventBase {
   using tStored = detail::tStored<R>;
 
 #if EVENT_THREAD_CHECKS
+  // Out of line, once for a family rather than inlined into every call and change that checks:
+  // the checks are for debug builds, whose compile time they would cost more than their calls.
+  EVENT_NOINLINE void CheckOwner() const {
+    if (!mi_Owner.IsCurrent()) {
+      ReportThread();
+    }
+  }
   // Out of the way of the calls that check: it formats and reports, which only misuse needs.
   EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
 #endif
@@ -445,8 +476,17 @@ class cEventBase {
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(offsetof(cEventBase, LastCallMs) + sizeof(LastCallMs) <= detail::kCacheLine,
-                  "what a call reads must lie in the endpoint's first cache line");
+    static_assert(
+        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
+        "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
+                      offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
+                      offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
+                      offsetof(cEventBase, mi_Arity) == kGateWordOffset + 3 &&
+                      offsetof(cEventBase, Timeout) == kGateWordOffset + 4 &&
+                      sizeof(Timeout) == 4 && sizeof(bool) == 1,
+                  "the gate word must hold the busy and blocked flags, the seal, the arity and "
+                  "the timeout, in this order");
 #pragma GCC diagnostic pop
   }
 
@@ -487,9 +527,13 @@ class cEventBase {
     }
   }
 
-  // First, beside the vtable pointer: what a call reads. The sealed test, the arity and the
+  // Where the gate word begins: right after the vtable pointer.
+  static constexpr std::size_t kGateWordOffset = sizeof(void*);
+
+  // First, beside the vtable pointer: what a call reads. The sealed tests, the arity and the
   // resolved handler are a slot's, and a signal leaves them empty: a class's own fields come
-  // after all of its base's, so only here do they share the busy flag's cache line.
+  // after all of its base's, so only here do they share the busy flag's cache line. The time of
+  // the last call is read only by a timed call, which reads the clock as well.
   bool Busy = false;
   bool Blocked = false;
   bool mi_Sealed = false;
@@ -497,8 +541,11 @@ class cEventBase {
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
   detail::cDirectCall mi_Direct;
-  double LastCallMs = 0.0;
+  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
+  // cSlot's; null in a signal.
+  const void* mp_SealedTable = nullptr;
 
+  double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
   int IsSignal;
   // How many peers were linked at the front and are still there, ahead of every slot linked in

@@ -4,7 +4,6 @@
 #define EVENT_LEADING_ARGUMENTS_H
 
 #include <cstddef>
-#include <tuple>
 #include <utility>
 
 #include "binding_tags.h"
@@ -57,18 +56,32 @@ class cLeading {
       ShorterCall(tFirst<3>{}), ShorterCall(tFirst<4>{})};
 };
 
-template <std::size_t... I, class TCall, class TArguments>
-EVENT_INLINE decltype(auto) TakeIndexed(std::index_sequence<I...> /*taken*/, TCall& call,
-                                        const TArguments& arguments) {
-  return call(std::get<I>(arguments)...);
-}
+// The first arguments of a call, picked by hand rather than by std::get from a tuple, whose
+// header would cost every unit that includes the library more than the slots' own headers. P
+// are named, not deduced, so that a reference to a non-const value stays one.
+template <class... P>
+struct cPick {
+  template <std::size_t I, class Q0, class... Q>
+  EVENT_INLINE static decltype(auto) Nth(const Q0& first, const Q&... rest) {
+    if constexpr (I == 0) {
+      return first;
+    } else {
+      return Nth<I - 1, Q...>(rest...);
+    }
+  }
+
+  template <std::size_t... I, class TCall>
+  EVENT_INLINE static decltype(auto) Take(std::index_sequence<I...> /*taken*/, TCall& call,
+                                          const P&... args) {
+    return call(Nth<I, P...>(args...)...);
+  }
+};
 
 /// @brief Calls @p call with the first K of @p args, each as it was received: P are named, not
 /// deduced, so that a reference to a non-const value stays one.
 template <int K, class... P, class TCall>
 EVENT_INLINE decltype(auto) TakeFirst(TCall& call, const P&... args) {
-  return TakeIndexed(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call,
-                     std::forward_as_tuple(args...));
+  return cPick<P...>::Take(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call, args...);
 }
 
 }  // namespace event::detail

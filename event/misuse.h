@@ -6,7 +6,11 @@
 #define EVENT_MISUSE_H
 
 #include <cstdio>
+// The compilers' own abort where they have one: <cstdlib> would cost every unit that includes the
+// library with thread checks more than its whole misuse report.
+#if !defined(__GNUC__)
 #include <cstdlib>
+#endif
 
 #include "misuse_handler.h"
 
@@ -20,7 +24,11 @@ inline void ReportMisuse(const char* message) {
     return;
   }
   std::fprintf(stderr, "%s\n", message);
+#if defined(__GNUC__)
+  __builtin_abort();
+#else
   std::abort();
+#endif
 }
 
 }  // namespace event::detail

@@ -13,6 +13,7 @@
 #include "functor.h"
 #include "group_order.h"
 #include "self_callable.h"
+#include "signal_walks.h"
 #include "slot.h"
 
 namespace event {
@@ -39,16 +40,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
                 public detail::cCombining<R, cSignal<R, A1, A2, A3, A4, A5>> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
+  // The walks of an emission, in signal_walks.h, which read the list and the combiner here.
+  using tWalks = detail::cSignalWalks<cSignal>;
   friend class detail::cCombining<R, cSignal>;
+  friend tWalks;
 
  public:
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
-  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
-    if constexpr (!std::is_void_v<R>) {
-      this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-      this->mi_Combine = this->Combiner.template Resolve<R*, R>();
-    }
-  }
+  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {}
 
   using tBase::Connect;
 
@@ -209,12 +208,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     } else {
       return this->Gate([&](tFrame& frame) {
         if constexpr (std::is_void_v<R>) {
-          return Emit<P...>(frame, nullptr, args...);
+          return tWalks::template Emit<P...>(*this, frame, nullptr, args...);
         } else {
           if (this->mp_Walks != nullptr) {
+            using tWalk = typename tWalkOf<>::tType;
             return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
           }
-          return Emit<P...>(frame, cFoldAsAtStart{{this->Fold()}}, args...);
+          using tFold = typename tWalks::cFoldAsAtStart;
+          return tWalks::template Emit<P...>(*this, frame, tFold{{this->Fold()}}, args...);
         }
       });
     }
@@ -230,10 +231,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       const auto callPeer = [call, context](tBase& peer) { return call(context, peer); };
       if constexpr (std::is_void_v<R>) {
         std::nullptr_t none = nullptr;
-        return EmitChecking(frame, none, {}, Begin(frame), callPeer);
+        return tWalks::EmitChecking(*this, frame, none, {}, Begin(frame), callPeer);
       } else {
-        cFoldByCombiner byCombiner{this};
-        return EmitChecking(frame, byCombiner, Initial(), Begin(frame), callPeer);
+        typename tWalks::cFoldByCombiner byCombiner{this};
+        return tWalks::EmitChecking(*this, frame, byCombiner, Initial(), Begin(frame), callPeer);
       }
     });
   }
@@ -253,8 +254,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... Q, class TCollector>
   void RunCollect(TCollector& collector, const Q&... args) {
     this->Gate([&](tFrame& frame) {
-      return Emit<Q...>(
-          frame,
+      return tWalks::template Emit<Q...>(
+          *this, frame,
           [&collector](R& /*running*/, R& result) {
             if constexpr (std::is_void_v<decltype(collector(std::move(result)))>) {
               collector(std::move(result));
@@ -267,71 +268,11 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     });
   }
 
-  // The frame's places follow every insertion and erasure made while the walk runs, and after a
-  // call nothing of this signal is touched once the frame says it was destroyed. A slot linked
-  // in a group meanwhile may land inside the walk: from the first such link on, the walk passes
-  // every slot linked in a group after it began. A slot that withdrew during its own call has
-  // no result to combine.
-  template <class... P, class TCombine>
-  EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
-    const std::uint64_t start = Begin(frame);
-    if constexpr (static_cast<int>(sizeof...(P)) != kCount) {
-      const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
-      return EmitChecking(frame, combine, Initial(), start, call);
-    } else if constexpr (std::is_void_v<R>) {
-      return EmitVoid<P...>(frame, combine, start, args...);
-    } else {
-      return EmitResults<P...>(frame, combine, start, args...);
-    }
-  }
-
-  // How a walk folds the slots' results. One that asks the combiner every time follows any
-  // SetCombiner by itself; one that has a combiner named at compile time baked in hands the rest
-  // of the walk to the first kind when the combiner is replaced during it, or when the walk goes
-  // on checking when each slot was linked.
-  struct cFoldByCombiner {
-    cSignal* mp_Signal;
-    bool operator()(R& result, R& peerResult) const {
-      return mp_Signal->Combine(result, peerResult);
-    }
-  };
-  // The combiner as it stood when the walk began, kept where the walk keeps its own state.
-  struct cFoldAsAtStart : detail::cCombining<R, cSignal>::cFold {
-    static constexpr bool kBaked = true;
-  };
-  template <auto F>
-  struct cFoldWith {
-    static constexpr bool kBaked = true;
-    bool operator()(R& result, R& peerResult) const { return F(&result, peerResult); }
-  };
-  template <class TCombine, class = void>
-  struct cIsBaked : std::false_type {};
-  template <class TCombine>
-  struct cIsBaked<TCombine, std::void_t<decltype(TCombine::kBaked)>> : std::true_type {};
-
   // Tells a running emission that the combiner was replaced.
   void Recombined() {
     if (this->mp_Frame != nullptr) {
       this->mp_Frame->Events |= tBase::kRecombined;
     }
-  }
-
-  // What a walk does after a call that left events in the frame; a walk with a baked combiner
-  // stops using it once the combiner was replaced.
-  enum eNext : unsigned char { kCombine, kPass, kStop, kResume, kResumePassed };
-  template <bool kBakedFold = false>
-  static eNext Next(tFrame& frame, const tBase* called) {
-    if (frame.Destroyed()) {
-      return kStop;
-    }
-    const unsigned char events = std::exchange(frame.Events, 0);
-    const bool passed = (events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
-    constexpr unsigned char kResumes =
-        kBakedFold ? tBase::kReordered | tBase::kRecombined : tBase::kReordered;
-    if ((events & kResumes) != 0) {
-      return passed ? kResumePassed : kResume;
-    }
-    return passed ? kPass : kCombine;
   }
 
   // The fast walks keep their place, their end and the list in registers, and publish the
@@ -344,132 +285,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   };
   cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
 
-  // Takes the events that a call left, and reads the cursor again when the walk goes on here.
-  // Static: the call may have destroyed the signal, which nothing may then call a member of.
-  template <bool kBakedFold = false>
-  static eNext Settle(const cSignal& signal, tFrame& frame, const tBase* called, cCursor& at) {
-    const eNext next = Next<kBakedFold>(frame, called);
-    if (next != kStop && next < kResume) {
-      at = signal.Cursor(frame);
-    }
-    return next;
-  }
-
-  template <class... P, class TCombine>
-  EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, std::uint64_t start,
-                             const P&... args) {
-    cCursor at = Cursor(frame);
-    while (at.Place < at.End) {
-      tBase& peer = *at.Peers[at.Place];
-      frame.Next = ++at.Place;
-      Call<P...>(peer, args...);
-      if (EVENT_UNLIKELY(frame.Events != 0)) {
-        const eNext next = Settle(*this, frame, nullptr, at);
-        if (next == kStop) {
-          return;
-        }
-        if (next >= kResume) {
-          const auto call = [&args...](tBase& slot) { slot.Invoke(args...); };
-          return EmitChecking(frame, combine, {}, start, call);
-        }
-      }
-    }
-  }
-
-  template <class... P, class TCombine>
-  EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, std::uint64_t start,
-                             const P&... args) {
-    R result = this->InitialResult;
-    cCursor at = Cursor(frame);
-    while (at.Place < at.End) {
-      tBase* const peer = at.Peers[at.Place];
-      frame.Next = ++at.Place;
-      R peerResult = Call<P...>(*peer, args...);
-      if (EVENT_UNLIKELY(frame.Events != 0)) {
-        const eNext next = Settle<cIsBaked<TCombine>::value>(*this, frame, peer, at);
-        if (next == kStop) {
-          return result;
-        }
-        if (next >= kResume) {
-          return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
-                              start, args...);
-        }
-        if (next == kPass) {
-          continue;
-        }
-      }
-      // SetCombiner may run in a slot, so the combiner is looked up after every slot.
-      const bool goOn = combine(result, peerResult);
-      const eNext after = EVENT_UNLIKELY(frame.Events != 0)
-                              ? Settle<cIsBaked<TCombine>::value>(*this, frame, nullptr, at)
-                              : kCombine;
-      if (EVENT_UNLIKELY(after == kStop || !goOn)) {
-        return result;
-      }
-      if (after >= kResume) {
-        return Resume<P...>(frame, combine, result, nullptr, start, args...);
-      }
-    }
-    return result;
-  }
-
-  // The rest of a walk once a slot was linked in a group during it: folds the pending result,
-  // if any, and goes on checking when each slot was linked.
-  template <class... P, class TCombine>
-  EVENT_COLD R Resume(tFrame& frame, TCombine& combine, detail::tStored<R> result,
-                      detail::tStored<R>* pending, std::uint64_t start, const P&... args) {
-    if constexpr (cIsBaked<TCombine>::value) {
-      cFoldByCombiner byCombiner{this};
-      return Resume<P...>(frame, byCombiner, std::move(result), pending, start, args...);
-    }
-    if (pending != nullptr) {
-      const bool goOn = combine(result, *pending);
-      if (frame.Destroyed() || !goOn) {
-        return result;
-      }
-      frame.Events = 0;
-    }
-    const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
-    return EmitChecking(frame, combine, std::move(result), start, call);
-  }
-
-  // The walk that passes every slot linked in a group at or after the serial @p start, which
-  // were linked during the emission; @p call calls one slot.
-  template <class TCombine, class TCall>
-  R EmitChecking(tFrame& frame, TCombine& combine, detail::tStored<R> result, std::uint64_t start,
-                 const TCall& call) {
-    while (frame.Next < frame.End) {
-      const std::size_t place = frame.Next++;
-      if (!IsOlder(place, start)) {
-        continue;
-      }
-      tBase* const peer = this->Peers[place];
-      if constexpr (std::is_void_v<R>) {
-        call(*peer);
-        if (frame.Destroyed()) {
-          return;
-        }
-        frame.Events = 0;
-      } else {
-        R peerResult = call(*peer);
-        if (frame.Destroyed()) {
-          return result;
-        }
-        const unsigned char events = std::exchange(frame.Events, 0);
-        if ((events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
-          continue;
-        }
-        const bool goOn = combine(result, peerResult);
-        if (frame.Destroyed() || !goOn) {
-          return result;
-        }
-        frame.Events = 0;
-      }
-    }
-    if constexpr (!std::is_void_v<R>) {
-      return result;
-    }
-  }
+  tBase* PeerAt(std::size_t place) const { return this->Peers[place]; }
 
   detail::tStored<R> Initial() const {
     if constexpr (std::is_void_v<R>) {
@@ -480,37 +296,34 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
-  // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
-  // virtual call and without a copy of the arguments.
+  // endpoint exists. A slot known not to replace Invoke, by its final class (sealed) or by its
+  // table of virtual functions, is called without a virtual call and without a copy of the
+  // arguments; one test of its gate word finds the common call, which the gate lets in and
+  // which reaches a handler of all the family's arguments.
   template <class... P>
-  EVENT_INLINE static R Call(tBase& peer, const P&... args) {
-    auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
-    if (EVENT_LIKELY(slot.mi_Sealed)) {
-      return slot.template DeliverSealed<P...>(args...);
+  EVENT_INLINE static R Call(tFrame& frame, tBase& peer, const P&... args) {
+    using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
+    auto& slot = static_cast<tSlot&>(peer);
+    const std::uint64_t word = slot.GateWord();
+    if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
+                     (word == tBase::OpenGateWord(false, kCount) &&
+                      tSlot::TableOf(slot) == slot.mp_SealedTable))) {
+      return slot.template DeliverOpen<P...>(frame, args...);
+    }
+    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
+      return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);
   }
 
-  // The emission of the family's own arguments for the combiner F named at compile time, which
-  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on,
-  // through the combiner's holder.
-  template <class TArgs>
-  struct cWalkOf;
-  template <class... P>
-  struct cWalkOf<detail::cTypes<P...>> {
-    using tType = R (*)(cSignal&, tFrame&, const P&...);
-
-    template <auto F>
-    static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
-      return signal.template Emit<P...>(frame, cFoldWith<F>{}, args...);
-    }
-  };
-  using tWalks = cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;
-  using tWalk = typename tWalks::tType;
+  // The walks for a combiner named at compile time, for the family's own arguments; named only
+  // in function bodies, where this class is complete.
+  template <class TWalks = tWalks>
+  using tWalkOf = typename TWalks::template cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;
 
   template <auto F>
   static void (*WalksFor())() {
-    return reinterpret_cast<void (*)()>(&tWalks::template WalkWith<F>);
+    return reinterpret_cast<void (*)()>(&tWalkOf<>::template WalkWith<F>);
   }
 
   detail::cGroupOrder mi_Groups;

@@ -3,6 +3,7 @@
 #define EVENT_SLOT_H
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "binding_tags.h"
@@ -150,21 +151,25 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     if constexpr (static_cast<int>(sizeof...(P)) > kCount) {
       return PassGate();
     } else {
-      return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+      return this->template Gate<tBase::kSlotDestroyed>(
+          [&](tFrame&) { return CallHandler<P...>(args...); });
     }
   }
 
-  // What a signal calls on a sealed slot, whose handler takes all the family's arguments.
+  // What a signal's walk calls on a slot that does not replace Invoke, whose gate word it found
+  // open and of the arity of all the family's arguments. The slot runs in the walk's frame,
+  // which the walk tests after every call anyway.
   template <class... P>
-  EVENT_INLINE R DeliverSealed(const P&... args) {
-    return this->Gate(
-        [&](tFrame&) { return detail::CallDirect<R, P...>(this->mi_Direct, args...); });
+  EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
+    this->CheckThread();
+    const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
+    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
   }
 
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
   // only passes the gate, as every call does.
   EVENT_COLD R PassGate() {
-    return this->Gate([](tFrame&) { return R(); });
+    return this->template Gate<tBase::kSlotDestroyed>([](tFrame&) { return R(); });
   }
 
   static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
@@ -181,6 +186,17 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     } else {
       return false;
     }
+  }
+
+  // The table of virtual functions that @p slot has now. Tables never change, so one whose Invoke
+  // are cSlot's, as the one a slot has in cSlot's own constructor, always has them: a slot that
+  // has that table, a cSlot itself or a subclass still in cSlot's own construction or
+  // destruction, is known not to replace Invoke, and a subclass that does gets a table of its
+  // own once its constructor begins.
+  static const void* TableOf(const cSlot& slot) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(&slot), sizeof(table));
+    return table;
   }
 
   template <class... P>
@@ -202,6 +218,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
       : std::true_type {};
 
   void Bind(const char* name) {
+    this->mp_SealedTable = TableOf(*this);
     mi_Bound = Handler.IsBound();
     if (mi_Bound) {
       this->Name = name != nullptr ? name : "";

@@ -631,12 +631,12 @@ class cDriver {
   // A held slot's tie to its receiver that tells the place when the slot withdraws, which it
   // does whenever the lock fails.
   template <class TCall>
-  class cWatchedTie : public event::cTracked<int, TCall> {
+  class cWatchedTie : public event::cTracked<std::weak_ptr<int>, TCall> {
    public:
     cWatchedTie(const std::shared_ptr<int>& receiver, const TCall& call, bool& withdrew)
-        : event::cTracked<int, TCall>(receiver, call), mp_Withdrew(&withdrew) {}
+        : event::cTracked<std::weak_ptr<int>, TCall>(receiver, call), mp_Withdrew(&withdrew) {}
     std::shared_ptr<int> Lock() const {
-      std::shared_ptr<int> receiver = event::cTracked<int, TCall>::Lock();
+      std::shared_ptr<int> receiver = event::cTracked<std::weak_ptr<int>, TCall>::Lock();
       *mp_Withdrew = *mp_Withdrew || !receiver;
       return receiver;
     }

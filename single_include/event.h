@@ -32,7 +32,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -671,6 +670,12 @@ inline tMisuseHandler SetMisuseHandler(tMisuseHandler handler) noexcept {
 // Kept apart from misuse_handler.h so that a build without thread checks includes <cstdio> only
 // where a queue needs the report.
 
+// The compilers' own abort where they have one: <cstdlib> would cost every unit that includes the
+// library with thread checks more than its whole misuse report.
+#if !defined(__GNUC__)
+#include <cstdlib>
+#endif
+
 namespace event::detail {
 
 // The only output of the library, and only on misuse.
@@ -681,7 +686,11 @@ inline void ReportMisuse(const char* message) {
     return;
   }
   std::fprintf(stderr, "%s\n", message);
+#if defined(__GNUC__)
+  __builtin_abort();
+#else
   std::abort();
+#endif
 }
 
 }  // namespace event::detail
@@ -689,12 +698,27 @@ inline void ReportMisuse(const char* message) {
 // ---- event/thread_id.h
 // A number for each thread of the process, which no other thread is ever given.
 
+#if !defined(__GNUC__)
+#endif
+
 namespace event::detail {
 
 /// A thread's number; 0 is never one.
 using tThreadId = std::uint64_t;
 
+// The compilers' own atomic operations where they have them: <atomic> would cost every unit that
+// includes the library more than a third of its compile time.
+#if defined(__GNUC__)
+inline tThreadId gThreadCount = 0;
+inline tThreadId DrawThreadNumber() noexcept {
+  return __atomic_add_fetch(&gThreadCount, 1, __ATOMIC_RELAXED);
+}
+#else
 inline std::atomic<tThreadId> gThreadCount{0};
+inline tThreadId DrawThreadNumber() noexcept {
+  return gThreadCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+#endif
 
 /// The calling thread's number, drawn from a process-wide counter the first time the thread asks.
 ///
@@ -704,7 +728,7 @@ inline std::atomic<tThreadId> gThreadCount{0};
 inline tThreadId CurrentThread() noexcept {
   thread_local tThreadId number = 0;
   if (number == 0) {
-    number = gThreadCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    number = DrawThreadNumber();
   }
   return number;
 }
@@ -1001,12 +1025,15 @@ class cEventBase {
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
   // places and the list again, or the combiner was replaced. One byte, so that the walk asks
   // about all of them with one test after each call, and keeps everything else in registers.
+  // A slot that a signal's walk calls shares the walk's frame, where its destruction leaves a bit
+  // of its own.
   enum : unsigned char {
     kDestroyed = 1,
     kWithdrawn = 2,
     kReordered = 4,
     kMoved = 8,
-    kRecombined = 16
+    kRecombined = 16,
+    kSlotDestroyed = 32
   };
   // Only a signal walks its list: a slot's call leaves the places unset, and nothing reads them.
   struct cCallFrame {
@@ -1020,7 +1047,7 @@ class cEventBase {
 
   ~cEventBase() {
     if (mp_Frame != nullptr) {
-      mp_Frame->Events |= kDestroyed;
+      mp_Frame->Events |= IsSignal != 0 ? kDestroyed : kSlotDestroyed;
     }
     if (Peers.Size() > 0) {
       LeavePeers();
@@ -1031,16 +1058,15 @@ class cEventBase {
   /// nothing at all without thread checks.
   void CheckThread() const {
 #if EVENT_THREAD_CHECKS
-    if (!mi_Owner.IsCurrent()) {
-      ReportThread();
-    }
+    CheckOwner();
 #endif
   }
   /// @brief Runs @p work inside the call gate and returns its result, or the gate's substitute.
   ///
   /// `Busy` is cleared on every way out, an exception included, unless the work destroyed this
-  /// endpoint.
-  template <class TWork>
+  /// endpoint, which leaves the event kGone in the frame: kDestroyed for a signal, kSlotDestroyed
+  /// for a slot.
+  template <unsigned char kGone = kDestroyed, class TWork>
   EVENT_INLINE R Gate(TWork&& work) {
     CheckThread();
     // One test for the common call, which is neither refused nor timed.
@@ -1052,8 +1078,27 @@ class cEventBase {
       }
     }
     cCallFrame frame;
-    const cBusyScope scope(*this, frame);
+    const cBusyScope<kGone> scope(*this, frame);
     return work(frame);
+  }
+
+  /// @brief What the gate and a signal's direct call of a slot test, read as one word: `Busy`,
+  /// `Blocked`, the sealed flag, the arity and `Timeout`, in their order in memory.
+  std::uint64_t GateWord() const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kGateWordOffset,
+                sizeof(word));
+    return word;
+  }
+
+  /// @brief The gate word of an endpoint that lets a call in, is sealed or not, and has the
+  /// arity @p arity.
+  static std::uint64_t OpenGateWord(bool sealed, int arity) {
+    const unsigned char bytes[sizeof(std::uint64_t)] = {
+        0, 0, static_cast<unsigned char>(sealed ? 1 : 0), static_cast<unsigned char>(arity)};
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
   }
 
   /// @brief Unlinks this endpoint from every peer, as `DisconnectAll` does, and tells an
@@ -1086,6 +1131,9 @@ class cEventBase {
     return kAdmitted;
   }
 
+  // Marks the endpoint busy in @p frame for the time of a call; kGone is the event that the
+  // endpoint's destruction leaves in the frame.
+  template <unsigned char kGone>
   class cBusyScope {
    public:
 // The frame outlives its registration on every path: the destructor below unregisters it, or
@@ -1104,7 +1152,7 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     EVENT_INLINE ~cBusyScope() {
-      if (EVENT_LIKELY(!mi_Frame.Destroyed())) {
+      if (EVENT_LIKELY((mi_Frame.Events & kGone) == 0)) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }
@@ -1230,6 +1278,13 @@ class cEventBase {
   using tStored = detail::tStored<R>;
 
 #if EVENT_THREAD_CHECKS
+  // Out of line, once for a family rather than inlined into every call and change that checks:
+  // the checks are for debug builds, whose compile time they would cost more than their calls.
+  EVENT_NOINLINE void CheckOwner() const {
+    if (!mi_Owner.IsCurrent()) {
+      ReportThread();
+    }
+  }
   // Out of the way of the calls that check: it formats and reports, which only misuse needs.
   EVENT_COLD void ReportThread() const { detail::ReportEndpointMisuse(IsSignal != 0, Name); }
 #endif
@@ -1240,8 +1295,17 @@ class cEventBase {
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(offsetof(cEventBase, LastCallMs) + sizeof(LastCallMs) <= detail::kCacheLine,
-                  "what a call reads must lie in the endpoint's first cache line");
+    static_assert(
+        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
+        "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
+                      offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
+                      offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
+                      offsetof(cEventBase, mi_Arity) == kGateWordOffset + 3 &&
+                      offsetof(cEventBase, Timeout) == kGateWordOffset + 4 &&
+                      sizeof(Timeout) == 4 && sizeof(bool) == 1,
+                  "the gate word must hold the busy and blocked flags, the seal, the arity and "
+                  "the timeout, in this order");
 #pragma GCC diagnostic pop
   }
 
@@ -1282,9 +1346,13 @@ class cEventBase {
     }
   }
 
-  // First, beside the vtable pointer: what a call reads. The sealed test, the arity and the
+  // Where the gate word begins: right after the vtable pointer.
+  static constexpr std::size_t kGateWordOffset = sizeof(void*);
+
+  // First, beside the vtable pointer: what a call reads. The sealed tests, the arity and the
   // resolved handler are a slot's, and a signal leaves them empty: a class's own fields come
-  // after all of its base's, so only here do they share the busy flag's cache line.
+  // after all of its base's, so only here do they share the busy flag's cache line. The time of
+  // the last call is read only by a timed call, which reads the clock as well.
   bool Busy = false;
   bool Blocked = false;
   bool mi_Sealed = false;
@@ -1292,8 +1360,11 @@ class cEventBase {
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
   detail::cDirectCall mi_Direct;
-  double LastCallMs = 0.0;
+  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
+  // cSlot's; null in a signal.
+  const void* mp_SealedTable = nullptr;
 
+  double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
   int IsSignal;
   // How many peers were linked at the front and are still there, ahead of every slot linked in
@@ -1853,21 +1924,25 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     if constexpr (static_cast<int>(sizeof...(P)) > kCount) {
       return PassGate();
     } else {
-      return this->Gate([&](tFrame&) { return CallHandler<P...>(args...); });
+      return this->template Gate<tBase::kSlotDestroyed>(
+          [&](tFrame&) { return CallHandler<P...>(args...); });
     }
   }
 
-  // What a signal calls on a sealed slot, whose handler takes all the family's arguments.
+  // What a signal's walk calls on a slot that does not replace Invoke, whose gate word it found
+  // open and of the arity of all the family's arguments. The slot runs in the walk's frame,
+  // which the walk tests after every call anyway.
   template <class... P>
-  EVENT_INLINE R DeliverSealed(const P&... args) {
-    return this->Gate(
-        [&](tFrame&) { return detail::CallDirect<R, P...>(this->mi_Direct, args...); });
+  EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
+    this->CheckThread();
+    const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
+    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
   }
 
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
   // only passes the gate, as every call does.
   EVENT_COLD R PassGate() {
-    return this->Gate([](tFrame&) { return R(); });
+    return this->template Gate<tBase::kSlotDestroyed>([](tFrame&) { return R(); });
   }
 
   static constexpr int kCount = detail::kArgumentCount<A1, A2, A3, A4, A5>;
@@ -1884,6 +1959,17 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     } else {
       return false;
     }
+  }
+
+  // The table of virtual functions that @p slot has now. Tables never change, so one whose Invoke
+  // are cSlot's, as the one a slot has in cSlot's own constructor, always has them: a slot that
+  // has that table, a cSlot itself or a subclass still in cSlot's own construction or
+  // destruction, is known not to replace Invoke, and a subclass that does gets a table of its
+  // own once its constructor begins.
+  static const void* TableOf(const cSlot& slot) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(&slot), sizeof(table));
+    return table;
   }
 
   template <class... P>
@@ -1905,6 +1991,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
       : std::true_type {};
 
   void Bind(const char* name) {
+    this->mp_SealedTable = TableOf(*this);
     mi_Bound = Handler.IsBound();
     if (mi_Bound) {
       this->Name = name != nullptr ? name : "";
@@ -2103,18 +2190,32 @@ class cLeading {
       ShorterCall(tFirst<3>{}), ShorterCall(tFirst<4>{})};
 };
 
-template <std::size_t... I, class TCall, class TArguments>
-EVENT_INLINE decltype(auto) TakeIndexed(std::index_sequence<I...> /*taken*/, TCall& call,
-                                        const TArguments& arguments) {
-  return call(std::get<I>(arguments)...);
-}
+// The first arguments of a call, picked by hand rather than by std::get from a tuple, whose
+// header would cost every unit that includes the library more than the slots' own headers. P
+// are named, not deduced, so that a reference to a non-const value stays one.
+template <class... P>
+struct cPick {
+  template <std::size_t I, class Q0, class... Q>
+  EVENT_INLINE static decltype(auto) Nth(const Q0& first, const Q&... rest) {
+    if constexpr (I == 0) {
+      return first;
+    } else {
+      return Nth<I - 1, Q...>(rest...);
+    }
+  }
+
+  template <std::size_t... I, class TCall>
+  EVENT_INLINE static decltype(auto) Take(std::index_sequence<I...> /*taken*/, TCall& call,
+                                          const P&... args) {
+    return call(Nth<I, P...>(args...)...);
+  }
+};
 
 /// @brief Calls @p call with the first K of @p args, each as it was received: P are named, not
 /// deduced, so that a reference to a non-const value stays one.
 template <int K, class... P, class TCall>
 EVENT_INLINE decltype(auto) TakeFirst(TCall& call, const P&... args) {
-  return TakeIndexed(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call,
-                     std::forward_as_tuple(args...));
+  return cPick<P...>::Take(std::make_index_sequence<static_cast<std::size_t>(K)>{}, call, args...);
 }
 
 }  // namespace event::detail
@@ -2464,7 +2565,15 @@ class cCombining {
   }
 
   /// @brief The current combiner.
-  const tCombiner& GetCombiner() const { return Combiner; }
+  const tCombiner& GetCombiner() const {
+    // The default combiner's holder is bound only when it is asked for: an emission applies the
+    // default's effect without it, and binding it would cost most of a signal's construction.
+    if (mi_DefaultCombining && !Combiner.IsBound()) {
+      auto* const signal = const_cast<TSignal*>(static_cast<const TSignal*>(this));
+      Combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
+    }
+    return Combiner;
+  }
   /// @brief The value every emission starts from.
   R GetInitialResult() const { return InitialResult; }
 
@@ -2507,7 +2616,7 @@ class cCombining {
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
-  tCombiner Combiner;
+  mutable tCombiner Combiner;
   R InitialResult{};
   // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
   typename tCombiner::cResolved mi_Combine;
@@ -3031,21 +3140,26 @@ class cGroupOrder {
   cGroupOrder() = default;
   cGroupOrder(const cGroupOrder&) = delete;
   cGroupOrder& operator=(const cGroupOrder&) = delete;
-  ~cGroupOrder() { delete[] mp_Entries; }
+  ~cGroupOrder() {
+    if (mp_Table != nullptr) {
+      Free(mp_Table);
+    }
+  }
 
   /// @brief Number of grouped slots.
-  std::size_t Size() const { return mi_Size; }
+  std::size_t Size() const { return mp_Table != nullptr ? mp_Table->Size : 0; }
   /// @brief Entry @p index, counted from the first grouped slot.
-  const cEntry& operator[](std::size_t index) const { return mp_Entries[index]; }
+  const cEntry& operator[](std::size_t index) const { return Entries(mp_Table)[index]; }
   /// @brief The serial the next link in a group gets; links older than an emission have less.
-  std::uint64_t NextSerial() const { return mi_NextSerial; }
+  std::uint64_t NextSerial() const { return mp_Table != nullptr ? mp_Table->NextSerial : 0; }
 
   /// @brief Where a slot of @p group goes among the grouped slots: after the last of its group,
   /// or before the first of it when not @p atEnd.
   std::size_t Place(int group, bool atEnd) const {
+    const std::size_t size = Size();
     std::size_t index = 0;
-    while (index < mi_Size &&
-           (mp_Entries[index].Group < group || (atEnd && mp_Entries[index].Group == group))) {
+    while (index < size &&
+           ((*this)[index].Group < group || (atEnd && (*this)[index].Group == group))) {
       ++index;
     }
     return index;
@@ -3054,45 +3168,312 @@ class cGroupOrder {
   /// @brief Makes sure that one insertion needs no allocation.
   /// @return False when the storage could not be obtained; nothing changed then.
   bool Reserve() {
-    if (mi_Size < mi_Capacity) {
+    const std::size_t size = Size();
+    const std::size_t capacity = mp_Table != nullptr ? mp_Table->Capacity : 0;
+    if (size < capacity) {
       return true;
     }
-    const std::size_t capacity = mi_Capacity == 0 ? 4 : 2 * mi_Capacity;
-    auto* const entries = new (std::nothrow) cEntry[capacity];
-    if (entries == nullptr) {
+    const std::size_t grown = capacity == 0 ? 4 : 2 * capacity;
+    void* const block = ::operator new(sizeof(cTable) + grown * sizeof(cEntry), std::nothrow);
+    if (block == nullptr) {
       return false;
     }
-    for (std::size_t i = 0; i < mi_Size; ++i) {
-      entries[i] = mp_Entries[i];
+    auto* const table = new (block) cTable{size, grown, NextSerial()};
+    for (std::size_t i = 0; i < size; ++i) {
+      new (Entries(table) + i) cEntry((*this)[i]);
     }
-    delete[] mp_Entries;
-    mp_Entries = entries;
-    mi_Capacity = capacity;
+    Free(mp_Table);
+    mp_Table = table;
     return true;
   }
 
   /// @brief Inserts a slot of @p group at @p index; `Reserve` must have made room.
   void Insert(std::size_t index, int group) {
-    for (std::size_t i = mi_Size; i > index; --i) {
-      mp_Entries[i] = mp_Entries[i - 1];
+    cEntry* const entries = Entries(mp_Table);
+    for (std::size_t i = mp_Table->Size; i > index; --i) {
+      entries[i] = entries[i - 1];
     }
-    mp_Entries[index] = cEntry{group, mi_NextSerial++};
-    ++mi_Size;
+    entries[index] = cEntry{group, mp_Table->NextSerial++};
+    ++mp_Table->Size;
   }
 
   /// @brief Erases entry @p index.
   void Erase(std::size_t index) {
-    for (std::size_t i = index + 1; i < mi_Size; ++i) {
-      mp_Entries[i - 1] = mp_Entries[i];
+    cEntry* const entries = Entries(mp_Table);
+    for (std::size_t i = index + 1; i < mp_Table->Size; ++i) {
+      entries[i - 1] = entries[i];
     }
-    --mi_Size;
+    --mp_Table->Size;
   }
 
  private:
-  cEntry* mp_Entries = nullptr;
-  std::size_t mi_Size = 0;
-  std::size_t mi_Capacity = 0;
-  std::uint64_t mi_NextSerial = 0;
+  // The entries follow the table's own fields in one block, which a signal that never links in
+  // a group does not have: it keeps one pointer, not the table.
+  struct cTable {
+    std::size_t Size;
+    std::size_t Capacity;
+    std::uint64_t NextSerial;
+  };
+  static_assert(sizeof(cTable) % alignof(cEntry) == 0, "the entries follow the table aligned");
+
+  static cEntry* Entries(cTable* table) {
+    return reinterpret_cast<cEntry*>(reinterpret_cast<unsigned char*>(table) + sizeof(cTable));
+  }
+  static const cEntry* Entries(const cTable* table) {
+    return reinterpret_cast<const cEntry*>(reinterpret_cast<const unsigned char*>(table) +
+                                           sizeof(cTable));
+  }
+  static void Free(cTable* table) { ::operator delete(table); }
+
+  cTable* mp_Table = nullptr;
+};
+
+}  // namespace event::detail
+
+// ---- event/signal_walks.h
+// The walks of a signal's emission over its list, and the rules by which they hand over.
+
+namespace event::detail {
+
+template <class TSignal>
+class cSignalWalks;
+
+/// @brief The walks that an emission of a `cSignal<R, A1..A5>` runs over the signal's list.
+///
+/// Which walk runs when:
+///
+/// - `Invoke` of the family's own arguments passes the signal's gate and runs `Emit`, which
+///   starts the fast walk: `EmitResults` in a family with a result, `EmitVoid` without. It folds
+///   with the combiner as it stood at the start (`cFoldAsAtStart`), or, after
+///   `SetCombiner(Function<F>)`, runs `WalkWith<F>`, the same walk with F inlined (`cFoldWith`).
+/// - `Collect` runs the same fast walk with the collector as its fold.
+/// - The fast walks keep their place, their end and the list in registers and publish the place
+///   in the frame before each call. A call that leaves events in the frame hands over by `Next`:
+///   the signal destroyed stops the walk (`kStop`); the slot just called withdrew, so its result
+///   is passed (`kPass`); the list moved, so the walk reads it again and goes on (`kCombine`); a
+///   slot was linked in a group (`kReordered`), or, for a walk with a baked fold, the combiner
+///   was replaced (`kRecombined`), so `Resume` folds the pending result and hands the rest to
+///   `EmitChecking` (`kResume`, `kResumePassed`). A baked fold becomes `cFoldByCombiner` there,
+///   which asks the signal's combiner after every slot.
+/// - `EmitChecking` passes every slot linked in a group after the walk began, and calls each
+///   slot through its virtual `Invoke`. An `Invoke` of another count of arguments than the
+///   family's own runs it from the start, through the signal's `RunOther`.
+///
+/// The signal's `Call` calls one slot of the fast walks: directly when its gate word and its
+/// class allow, through its `Invoke` otherwise.
+template <class R, class A1, class A2, class A3, class A4, class A5>
+class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
+  using tSignal = cSignal<R, A1, A2, A3, A4, A5>;
+  using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
+  using tFrame = typename tSignal::tFrame;
+  static constexpr int kCount = kArgumentCount<A1, A2, A3, A4, A5>;
+
+ public:
+  // How a walk folds the slots' results. One that asks the combiner every time follows any
+  // SetCombiner by itself; one that has a combiner named at compile time baked in hands the rest
+  // of the walk to the first kind when the combiner is replaced during it, or when the walk goes
+  // on checking when each slot was linked.
+  struct cFoldByCombiner {
+    tSignal* mp_Signal;
+    bool operator()(R& result, R& peerResult) const {
+      return mp_Signal->Combine(result, peerResult);
+    }
+  };
+  // The combiner as it stood when the walk began, kept where the walk keeps its own state.
+  struct cFoldAsAtStart : tSignal::cFold {
+    static constexpr bool kBaked = true;
+  };
+  template <auto F>
+  struct cFoldWith {
+    static constexpr bool kBaked = true;
+    bool operator()(R& result, R& peerResult) const { return F(&result, peerResult); }
+  };
+
+  // The frame's places follow every insertion and erasure made while the walk runs, and after a
+  // call nothing of the signal is touched once the frame says it was destroyed. A slot linked
+  // in a group meanwhile may land inside the walk: from the first such link on, the walk passes
+  // every slot linked in a group after it began. A slot that withdrew during its own call has
+  // no result to combine.
+  template <class... P, class TCombine>
+  EVENT_INLINE static R Emit(tSignal& signal, tFrame& frame, TCombine combine, const P&... args) {
+    const std::uint64_t start = signal.Begin(frame);
+    if constexpr (static_cast<int>(sizeof...(P)) != kCount) {
+      const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
+      return EmitChecking(signal, frame, combine, signal.Initial(), start, call);
+    } else if constexpr (std::is_void_v<R>) {
+      return EmitVoid<P...>(signal, frame, combine, start, args...);
+    } else {
+      return EmitResults<P...>(signal, frame, combine, start, args...);
+    }
+  }
+
+  // The walk that passes every slot linked in a group at or after the serial @p start, which
+  // were linked during the emission; @p call calls one slot.
+  template <class TCombine, class TCall>
+  static R EmitChecking(tSignal& signal, tFrame& frame, TCombine& combine, tStored<R> result,
+                        std::uint64_t start, const TCall& call) {
+    while (frame.Next < frame.End) {
+      const std::size_t place = frame.Next++;
+      if (!signal.IsOlder(place, start)) {
+        continue;
+      }
+      tBase* const peer = signal.PeerAt(place);
+      if constexpr (std::is_void_v<R>) {
+        call(*peer);
+        if (frame.Destroyed()) {
+          return;
+        }
+        frame.Events = 0;
+      } else {
+        R peerResult = call(*peer);
+        if (frame.Destroyed()) {
+          return result;
+        }
+        const unsigned char events = std::exchange(frame.Events, 0);
+        if ((events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
+          continue;
+        }
+        const bool goOn = combine(result, peerResult);
+        if (frame.Destroyed() || !goOn) {
+          return result;
+        }
+        frame.Events = 0;
+      }
+    }
+    if constexpr (!std::is_void_v<R>) {
+      return result;
+    }
+  }
+
+  // The emission of the family's own arguments for the combiner F named at compile time, which
+  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on,
+  // through the combiner's holder.
+  template <class TArgs>
+  struct cWalkOf;
+  template <class... P>
+  struct cWalkOf<cTypes<P...>> {
+    using tType = R (*)(tSignal&, tFrame&, const P&...);
+
+    template <auto F>
+    static R WalkWith(tSignal& signal, tFrame& frame, const P&... args) {
+      return Emit<P...>(signal, frame, cFoldWith<F>{}, args...);
+    }
+  };
+
+ private:
+  template <class TCombine, class = void>
+  struct cIsBaked : std::false_type {};
+  template <class TCombine>
+  struct cIsBaked<TCombine, std::void_t<decltype(TCombine::kBaked)>> : std::true_type {};
+
+  // What a walk does after a call that left events in the frame; a walk with a baked combiner
+  // stops using it once the combiner was replaced.
+  enum eNext : unsigned char { kCombine, kPass, kStop, kResume, kResumePassed };
+  template <bool kBakedFold = false>
+  static eNext Next(tFrame& frame, const tBase* called) {
+    if (frame.Destroyed()) {
+      return kStop;
+    }
+    const unsigned char events = std::exchange(frame.Events, 0);
+    const bool passed = (events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
+    constexpr unsigned char kResumes =
+        kBakedFold ? tSignal::kReordered | tSignal::kRecombined : tSignal::kReordered;
+    if ((events & kResumes) != 0) {
+      return passed ? kResumePassed : kResume;
+    }
+    return passed ? kPass : kCombine;
+  }
+
+  using tCursor = typename tSignal::cCursor;
+
+  // Takes the events that a call left, and reads the cursor again when the walk goes on here.
+  // The call may have destroyed the signal, which nothing may then call a member of.
+  template <bool kBakedFold = false>
+  static eNext Settle(const tSignal& signal, tFrame& frame, const tBase* called, tCursor& at) {
+    const eNext next = Next<kBakedFold>(frame, called);
+    if (next != kStop && next < kResume) {
+      at = signal.Cursor(frame);
+    }
+    return next;
+  }
+
+  template <class... P, class TCombine>
+  EVENT_INLINE static void EmitVoid(tSignal& signal, tFrame& frame, TCombine& combine,
+                                    std::uint64_t start, const P&... args) {
+    tCursor at = signal.Cursor(frame);
+    while (at.Place < at.End) {
+      tBase& peer = *at.Peers[at.Place];
+      frame.Next = ++at.Place;
+      tSignal::template Call<P...>(frame, peer, args...);
+      if (EVENT_UNLIKELY(frame.Events != 0)) {
+        const eNext next = Settle(signal, frame, nullptr, at);
+        if (next == kStop) {
+          return;
+        }
+        if (next >= kResume) {
+          const auto call = [&args...](tBase& slot) { slot.Invoke(args...); };
+          return EmitChecking(signal, frame, combine, {}, start, call);
+        }
+      }
+    }
+  }
+
+  template <class... P, class TCombine>
+  EVENT_INLINE static R EmitResults(tSignal& signal, tFrame& frame, TCombine& combine,
+                                    std::uint64_t start, const P&... args) {
+    R result = signal.InitialResult;
+    tCursor at = signal.Cursor(frame);
+    while (at.Place < at.End) {
+      tBase* const peer = at.Peers[at.Place];
+      frame.Next = ++at.Place;
+      R peerResult = tSignal::template Call<P...>(frame, *peer, args...);
+      if (EVENT_UNLIKELY(frame.Events != 0)) {
+        const eNext next = Settle<cIsBaked<TCombine>::value>(signal, frame, peer, at);
+        if (next == kStop) {
+          return result;
+        }
+        if (next >= kResume) {
+          return Resume<P...>(signal, frame, combine, result,
+                              next == kResume ? &peerResult : nullptr, start, args...);
+        }
+        if (next == kPass) {
+          continue;
+        }
+      }
+      // SetCombiner may run in a slot, so the combiner is looked up after every slot.
+      const bool goOn = combine(result, peerResult);
+      const eNext after = EVENT_UNLIKELY(frame.Events != 0)
+                              ? Settle<cIsBaked<TCombine>::value>(signal, frame, nullptr, at)
+                              : kCombine;
+      if (EVENT_UNLIKELY(after == kStop || !goOn)) {
+        return result;
+      }
+      if (after >= kResume) {
+        return Resume<P...>(signal, frame, combine, result, nullptr, start, args...);
+      }
+    }
+    return result;
+  }
+
+  // The rest of a walk once a slot was linked in a group during it: folds the pending result,
+  // if any, and goes on checking when each slot was linked.
+  template <class... P, class TCombine>
+  EVENT_COLD static R Resume(tSignal& signal, tFrame& frame, TCombine& combine, tStored<R> result,
+                             tStored<R>* pending, std::uint64_t start, const P&... args) {
+    if constexpr (cIsBaked<TCombine>::value) {
+      cFoldByCombiner byCombiner{&signal};
+      return Resume<P...>(signal, frame, byCombiner, std::move(result), pending, start, args...);
+    }
+    if (pending != nullptr) {
+      const bool goOn = combine(result, *pending);
+      if (frame.Destroyed() || !goOn) {
+        return result;
+      }
+      frame.Events = 0;
+    }
+    const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
+    return EmitChecking(signal, frame, combine, std::move(result), start, call);
+  }
 };
 
 }  // namespace event::detail
@@ -3124,16 +3505,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
                 public detail::cCombining<R, cSignal<R, A1, A2, A3, A4, A5>> {
   using tBase = cEventBase<R, A1, A2, A3, A4, A5>;
   using tFrame = typename tBase::cCallFrame;
+  // The walks of an emission, in signal_walks.h, which read the list and the combiner here.
+  using tWalks = detail::cSignalWalks<cSignal>;
   friend class detail::cCombining<R, cSignal>;
+  friend tWalks;
 
  public:
   /// @brief Creates an unlinked signal named @p name (kept, not copied; null means "").
-  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {
-    if constexpr (!std::is_void_v<R>) {
-      this->Combiner = cMemberFunctor<cSignal, bool, R*, R>(this, &cSignal::DefaultCombiner);
-      this->mi_Combine = this->Combiner.template Resolve<R*, R>();
-    }
-  }
+  explicit cSignal(const char* name) : tBase(1, name != nullptr ? name : "", DefaultBusyResult()) {}
 
   using tBase::Connect;
 
@@ -3294,12 +3673,14 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     } else {
       return this->Gate([&](tFrame& frame) {
         if constexpr (std::is_void_v<R>) {
-          return Emit<P...>(frame, nullptr, args...);
+          return tWalks::template Emit<P...>(*this, frame, nullptr, args...);
         } else {
           if (this->mp_Walks != nullptr) {
+            using tWalk = typename tWalkOf<>::tType;
             return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
           }
-          return Emit<P...>(frame, cFoldAsAtStart{{this->Fold()}}, args...);
+          using tFold = typename tWalks::cFoldAsAtStart;
+          return tWalks::template Emit<P...>(*this, frame, tFold{{this->Fold()}}, args...);
         }
       });
     }
@@ -3315,10 +3696,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
       const auto callPeer = [call, context](tBase& peer) { return call(context, peer); };
       if constexpr (std::is_void_v<R>) {
         std::nullptr_t none = nullptr;
-        return EmitChecking(frame, none, {}, Begin(frame), callPeer);
+        return tWalks::EmitChecking(*this, frame, none, {}, Begin(frame), callPeer);
       } else {
-        cFoldByCombiner byCombiner{this};
-        return EmitChecking(frame, byCombiner, Initial(), Begin(frame), callPeer);
+        typename tWalks::cFoldByCombiner byCombiner{this};
+        return tWalks::EmitChecking(*this, frame, byCombiner, Initial(), Begin(frame), callPeer);
       }
     });
   }
@@ -3338,8 +3719,8 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   template <class... Q, class TCollector>
   void RunCollect(TCollector& collector, const Q&... args) {
     this->Gate([&](tFrame& frame) {
-      return Emit<Q...>(
-          frame,
+      return tWalks::template Emit<Q...>(
+          *this, frame,
           [&collector](R& /*running*/, R& result) {
             if constexpr (std::is_void_v<decltype(collector(std::move(result)))>) {
               collector(std::move(result));
@@ -3352,71 +3733,11 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     });
   }
 
-  // The frame's places follow every insertion and erasure made while the walk runs, and after a
-  // call nothing of this signal is touched once the frame says it was destroyed. A slot linked
-  // in a group meanwhile may land inside the walk: from the first such link on, the walk passes
-  // every slot linked in a group after it began. A slot that withdrew during its own call has
-  // no result to combine.
-  template <class... P, class TCombine>
-  EVENT_INLINE R Emit(tFrame& frame, TCombine combine, const P&... args) {
-    const std::uint64_t start = Begin(frame);
-    if constexpr (static_cast<int>(sizeof...(P)) != kCount) {
-      const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
-      return EmitChecking(frame, combine, Initial(), start, call);
-    } else if constexpr (std::is_void_v<R>) {
-      return EmitVoid<P...>(frame, combine, start, args...);
-    } else {
-      return EmitResults<P...>(frame, combine, start, args...);
-    }
-  }
-
-  // How a walk folds the slots' results. One that asks the combiner every time follows any
-  // SetCombiner by itself; one that has a combiner named at compile time baked in hands the rest
-  // of the walk to the first kind when the combiner is replaced during it, or when the walk goes
-  // on checking when each slot was linked.
-  struct cFoldByCombiner {
-    cSignal* mp_Signal;
-    bool operator()(R& result, R& peerResult) const {
-      return mp_Signal->Combine(result, peerResult);
-    }
-  };
-  // The combiner as it stood when the walk began, kept where the walk keeps its own state.
-  struct cFoldAsAtStart : detail::cCombining<R, cSignal>::cFold {
-    static constexpr bool kBaked = true;
-  };
-  template <auto F>
-  struct cFoldWith {
-    static constexpr bool kBaked = true;
-    bool operator()(R& result, R& peerResult) const { return F(&result, peerResult); }
-  };
-  template <class TCombine, class = void>
-  struct cIsBaked : std::false_type {};
-  template <class TCombine>
-  struct cIsBaked<TCombine, std::void_t<decltype(TCombine::kBaked)>> : std::true_type {};
-
   // Tells a running emission that the combiner was replaced.
   void Recombined() {
     if (this->mp_Frame != nullptr) {
       this->mp_Frame->Events |= tBase::kRecombined;
     }
-  }
-
-  // What a walk does after a call that left events in the frame; a walk with a baked combiner
-  // stops using it once the combiner was replaced.
-  enum eNext : unsigned char { kCombine, kPass, kStop, kResume, kResumePassed };
-  template <bool kBakedFold = false>
-  static eNext Next(tFrame& frame, const tBase* called) {
-    if (frame.Destroyed()) {
-      return kStop;
-    }
-    const unsigned char events = std::exchange(frame.Events, 0);
-    const bool passed = (events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
-    constexpr unsigned char kResumes =
-        kBakedFold ? tBase::kReordered | tBase::kRecombined : tBase::kReordered;
-    if ((events & kResumes) != 0) {
-      return passed ? kResumePassed : kResume;
-    }
-    return passed ? kPass : kCombine;
   }
 
   // The fast walks keep their place, their end and the list in registers, and publish the
@@ -3429,132 +3750,7 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   };
   cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
 
-  // Takes the events that a call left, and reads the cursor again when the walk goes on here.
-  // Static: the call may have destroyed the signal, which nothing may then call a member of.
-  template <bool kBakedFold = false>
-  static eNext Settle(const cSignal& signal, tFrame& frame, const tBase* called, cCursor& at) {
-    const eNext next = Next<kBakedFold>(frame, called);
-    if (next != kStop && next < kResume) {
-      at = signal.Cursor(frame);
-    }
-    return next;
-  }
-
-  template <class... P, class TCombine>
-  EVENT_INLINE void EmitVoid(tFrame& frame, TCombine& combine, std::uint64_t start,
-                             const P&... args) {
-    cCursor at = Cursor(frame);
-    while (at.Place < at.End) {
-      tBase& peer = *at.Peers[at.Place];
-      frame.Next = ++at.Place;
-      Call<P...>(peer, args...);
-      if (EVENT_UNLIKELY(frame.Events != 0)) {
-        const eNext next = Settle(*this, frame, nullptr, at);
-        if (next == kStop) {
-          return;
-        }
-        if (next >= kResume) {
-          const auto call = [&args...](tBase& slot) { slot.Invoke(args...); };
-          return EmitChecking(frame, combine, {}, start, call);
-        }
-      }
-    }
-  }
-
-  template <class... P, class TCombine>
-  EVENT_INLINE R EmitResults(tFrame& frame, TCombine& combine, std::uint64_t start,
-                             const P&... args) {
-    R result = this->InitialResult;
-    cCursor at = Cursor(frame);
-    while (at.Place < at.End) {
-      tBase* const peer = at.Peers[at.Place];
-      frame.Next = ++at.Place;
-      R peerResult = Call<P...>(*peer, args...);
-      if (EVENT_UNLIKELY(frame.Events != 0)) {
-        const eNext next = Settle<cIsBaked<TCombine>::value>(*this, frame, peer, at);
-        if (next == kStop) {
-          return result;
-        }
-        if (next >= kResume) {
-          return Resume<P...>(frame, combine, result, next == kResume ? &peerResult : nullptr,
-                              start, args...);
-        }
-        if (next == kPass) {
-          continue;
-        }
-      }
-      // SetCombiner may run in a slot, so the combiner is looked up after every slot.
-      const bool goOn = combine(result, peerResult);
-      const eNext after = EVENT_UNLIKELY(frame.Events != 0)
-                              ? Settle<cIsBaked<TCombine>::value>(*this, frame, nullptr, at)
-                              : kCombine;
-      if (EVENT_UNLIKELY(after == kStop || !goOn)) {
-        return result;
-      }
-      if (after >= kResume) {
-        return Resume<P...>(frame, combine, result, nullptr, start, args...);
-      }
-    }
-    return result;
-  }
-
-  // The rest of a walk once a slot was linked in a group during it: folds the pending result,
-  // if any, and goes on checking when each slot was linked.
-  template <class... P, class TCombine>
-  EVENT_COLD R Resume(tFrame& frame, TCombine& combine, detail::tStored<R> result,
-                      detail::tStored<R>* pending, std::uint64_t start, const P&... args) {
-    if constexpr (cIsBaked<TCombine>::value) {
-      cFoldByCombiner byCombiner{this};
-      return Resume<P...>(frame, byCombiner, std::move(result), pending, start, args...);
-    }
-    if (pending != nullptr) {
-      const bool goOn = combine(result, *pending);
-      if (frame.Destroyed() || !goOn) {
-        return result;
-      }
-      frame.Events = 0;
-    }
-    const auto call = [&args...](tBase& peer) -> R { return peer.Invoke(args...); };
-    return EmitChecking(frame, combine, std::move(result), start, call);
-  }
-
-  // The walk that passes every slot linked in a group at or after the serial @p start, which
-  // were linked during the emission; @p call calls one slot.
-  template <class TCombine, class TCall>
-  R EmitChecking(tFrame& frame, TCombine& combine, detail::tStored<R> result, std::uint64_t start,
-                 const TCall& call) {
-    while (frame.Next < frame.End) {
-      const std::size_t place = frame.Next++;
-      if (!IsOlder(place, start)) {
-        continue;
-      }
-      tBase* const peer = this->Peers[place];
-      if constexpr (std::is_void_v<R>) {
-        call(*peer);
-        if (frame.Destroyed()) {
-          return;
-        }
-        frame.Events = 0;
-      } else {
-        R peerResult = call(*peer);
-        if (frame.Destroyed()) {
-          return result;
-        }
-        const unsigned char events = std::exchange(frame.Events, 0);
-        if ((events & tBase::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
-          continue;
-        }
-        const bool goOn = combine(result, peerResult);
-        if (frame.Destroyed() || !goOn) {
-          return result;
-        }
-        frame.Events = 0;
-      }
-    }
-    if constexpr (!std::is_void_v<R>) {
-      return result;
-    }
-  }
+  tBase* PeerAt(std::size_t place) const { return this->Peers[place]; }
 
   detail::tStored<R> Initial() const {
     if constexpr (std::is_void_v<R>) {
@@ -3565,37 +3761,34 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
   }
 
   // Every peer is a slot: Connect links a signal only with a slot, and no other kind of
-  // endpoint exists. A sealed slot is known not to replace Invoke, so it is called without a
-  // virtual call and without a copy of the arguments.
+  // endpoint exists. A slot known not to replace Invoke, by its final class (sealed) or by its
+  // table of virtual functions, is called without a virtual call and without a copy of the
+  // arguments; one test of its gate word finds the common call, which the gate lets in and
+  // which reaches a handler of all the family's arguments.
   template <class... P>
-  EVENT_INLINE static R Call(tBase& peer, const P&... args) {
-    auto& slot = static_cast<cSlot<R, A1, A2, A3, A4, A5>&>(peer);
-    if (EVENT_LIKELY(slot.mi_Sealed)) {
-      return slot.template DeliverSealed<P...>(args...);
+  EVENT_INLINE static R Call(tFrame& frame, tBase& peer, const P&... args) {
+    using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
+    auto& slot = static_cast<tSlot&>(peer);
+    const std::uint64_t word = slot.GateWord();
+    if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
+                     (word == tBase::OpenGateWord(false, kCount) &&
+                      tSlot::TableOf(slot) == slot.mp_SealedTable))) {
+      return slot.template DeliverOpen<P...>(frame, args...);
+    }
+    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
+      return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);
   }
 
-  // The emission of the family's own arguments for the combiner F named at compile time, which
-  // inlines into it; a SetCombiner from a slot during one applies from that slot's result on,
-  // through the combiner's holder.
-  template <class TArgs>
-  struct cWalkOf;
-  template <class... P>
-  struct cWalkOf<detail::cTypes<P...>> {
-    using tType = R (*)(cSignal&, tFrame&, const P&...);
-
-    template <auto F>
-    static R WalkWith(cSignal& signal, tFrame& frame, const P&... args) {
-      return signal.template Emit<P...>(frame, cFoldWith<F>{}, args...);
-    }
-  };
-  using tWalks = cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;
-  using tWalk = typename tWalks::tType;
+  // The walks for a combiner named at compile time, for the family's own arguments; named only
+  // in function bodies, where this class is complete.
+  template <class TWalks = tWalks>
+  using tWalkOf = typename TWalks::template cWalkOf<detail::tFirst<kCount, A1, A2, A3, A4, A5>>;
 
   template <auto F>
   static void (*WalksFor())() {
-    return reinterpret_cast<void (*)()>(&tWalks::template WalkWith<F>);
+    return reinterpret_cast<void (*)()>(&tWalkOf<>::template WalkWith<F>);
   }
 
   detail::cGroupOrder mi_Groups;
@@ -3607,23 +3800,28 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
 // ---- event/tracked.h
 // A callable that runs only while a receiver owned by a shared_ptr lives.
 
+// Without <memory>, which would cost every unit that includes the library more than all of the
+// library's own headers: the pointers' types come from the caller, who has included it.
+
 namespace event {
 
-/// @brief A callable F tied to a receiver that a `std::shared_ptr` owns and that no slot owns.
+/// @brief A callable F tied to a receiver that a `std::shared_ptr` owns and that no slot owns,
+/// watched through TWeak, its `std::weak_ptr`.
 ///
 /// A callable slot that holds one (made by `MakeSlot`, a signal's one-line `Connect` or
 /// `cConnections::Connect`) locks the receiver for each call, so that it cannot expire during
 /// the call, and calls F with the arguments as usual. Once the receiver has expired, the slot is
 /// not called: it unlinks itself from every endpoint the first time a call reaches it, and an
 /// emission combines nothing for it. Make one with `event::Tracked`.
-template <class T, class F>
+template <class TWeak, class F>
 class cTracked {
  public:
-  /// @brief Marks the type for the slots that lock the receiver around each call.
-  using tTrackedReceiver = T;
+  /// @brief Marks the type for the slots that lock the receiver around each call: the receiver's
+  /// type.
+  using tTrackedReceiver = typename TWeak::element_type;
 
   /// @brief Ties @p callable to @p receiver; use `event::Tracked` to make one.
-  cTracked(std::weak_ptr<T> receiver, F callable)
+  cTracked(TWeak receiver, F callable)
       : mi_Receiver(std::move(receiver)), mi_Callable(std::move(callable)) {}
 
   /// @brief Calls F with @p args; a slot calls it only while it holds the receiver locked.
@@ -3633,25 +3831,25 @@ class cTracked {
   }
 
   /// @brief The receiver, owned for as long as the result lives; null once it has expired.
-  std::shared_ptr<T> Lock() const { return mi_Receiver.lock(); }
+  auto Lock() const { return mi_Receiver.lock(); }
 
  private:
-  std::weak_ptr<T> mi_Receiver;
+  TWeak mi_Receiver;
   F mi_Callable;
 };
 
-/// @brief Ties @p callable to @p receiver: `signal.Connect(event::Tracked(weakView, [view = ...]
-/// (int value) { ... }))`.
-template <class T, class F>
-cTracked<T, std::decay_t<F>> Tracked(std::weak_ptr<T> receiver, F&& callable) {
+/// @brief Ties @p callable to @p receiver, a `std::weak_ptr`: `signal.Connect(event::Tracked(
+/// weakView, [view = ...](int value) { ... }))`.
+template <class TWeak, class F, class = decltype(std::declval<const TWeak&>().lock())>
+cTracked<TWeak, std::decay_t<F>> Tracked(TWeak receiver, F&& callable) {
   return {std::move(receiver), std::forward<F>(callable)};
 }
 
-/// @brief Ties @p callable to the receiver @p receiver owns, through a weak_ptr: the slot keeps
-/// no owner of it.
-template <class T, class F>
-cTracked<T, std::decay_t<F>> Tracked(const std::shared_ptr<T>& receiver, F&& callable) {
-  return {std::weak_ptr<T>(receiver), std::forward<F>(callable)};
+/// @brief Ties @p callable to the receiver that @p receiver, a `std::shared_ptr`, owns, through
+/// a weak_ptr: the slot keeps no owner of it.
+template <class TShared, class F, class TWeak = typename TShared::weak_type>
+cTracked<TWeak, std::decay_t<F>> Tracked(const TShared& receiver, F&& callable) {
+  return {TWeak(receiver), std::forward<F>(callable)};
 }
 
 }  // namespace event

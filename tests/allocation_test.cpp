@@ -120,6 +120,32 @@ TEST(Allocation, ListsAllocateOnlyPastTheirFirstEntryAndAFailedAllocationLinksNo
   EXPECT_EQ(other.GetPeerCount(), 0U);
 }
 
+// A signal keeps no group table until its first link in a group, which allocates it; one whose
+// allocation fails links nothing, and a table that grows keeps every entry.
+TEST(Allocation, TheGroupTableComesWithTheFirstGroupedLinkAndAFailedOneLinksNothing) {
+  cHandler handler;
+  tSignal signal("Signal");
+  tSlot first(&handler, &cHandler::On, "First");
+  gAllocations = 0;
+  gFailNothrow = true;
+  EXPECT_FALSE(signal.ConnectInGroup(&first, 1));
+  gFailNothrow = false;
+  EXPECT_EQ(signal.GetPeerCount(), 0U);
+  EXPECT_EQ(first.GetPeerCount(), 0U);
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_TRUE(signal.ConnectInGroup(&first, 6));
+  EXPECT_EQ(gAllocations, 1) << "the group table; the list keeps its first entry inline";
+
+  const char* const names[] = {"Fifth", "Fourth", "Third", "Second", "Sixth"};
+  std::vector<std::unique_ptr<test::cBox<tSlot>>> slots;
+  for (int group = 5; group >= 1; --group) {
+    slots.push_back(std::make_unique<test::cBox<tSlot>>(&handler, &cHandler::On, names[5 - group]));
+    EXPECT_TRUE(signal.ConnectInGroup(&slots.back()->Value, group == 1 ? 7 : group));
+  }
+  EXPECT_EQ(test::PeerNames(signal),
+            (std::vector<std::string>{"Second", "Third", "Fourth", "Fifth", "First", "Sixth"}));
+}
+
 // Creating a slot, linking it to a signal that already has 16 and destroying it again.
 TEST(Allocation, ChurnOnALinkedSignalNeverAllocates) {
   cHandler handler;

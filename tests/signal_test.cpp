@@ -747,4 +747,43 @@ TEST(SignalCollect, ASignalDestroyedByAHandlerEndsTheCollect) {
   }
 }
 
+// An emission of the family's own arguments tests a slot's whole gate at once, the slot's class
+// final or not: the blocked flag, and a timeout of any width, refuse the call. The clock reads
+// less than every timeout, so the first call already comes too soon.
+TEST(SignalGate, TheCommonEmissionHonoursEveryPartOfASlotsGate) {
+  cFakeClock clock;
+  clock.Set(10);
+  struct cAdder {
+    int Add(int value) { return ++Calls, value; }
+    int Calls = 0;
+  };
+  struct cCase {
+    const char* Name;
+    std::uint32_t Timeout;
+    bool Blocked;
+  };
+  for (const cCase& c :
+       {cCase{"Timeout of one byte", 200, false}, cCase{"Timeout of two bytes", 1U << 8, false},
+        cCase{"Timeout of three bytes", 1U << 16, false},
+        cCase{"Timeout of four bytes", 1U << 24, false}, cCase{"Blocked", 0, true}}) {
+    SCOPED_TRACE(c.Name);
+    cAdder adder;
+    event::cSlot<int, int> member(&adder, &cAdder::Add, "Member");
+    auto callable =
+        event::MakeSlot<int, int>([&adder](int value) { return adder.Add(value); }, "Callable");
+    event::cSignal<int, int> signal("Signal");
+    signal.SetCombiner(
+        +[](int* sum, int result) { return *sum += result, true; }, 0);
+    for (event::cEventBase<int, int>* slot :
+         {static_cast<event::cEventBase<int, int>*>(&member),
+          static_cast<event::cEventBase<int, int>*>(&callable)}) {
+      slot->SetTimeout(c.Timeout, -7);
+      slot->SetBlocked(c.Blocked);
+      signal.Connect(slot, true);
+    }
+    EXPECT_EQ(signal.Invoke(5), -14);
+    EXPECT_EQ(adder.Calls, 0);
+  }
+}
+
 }  // namespace

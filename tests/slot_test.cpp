@@ -252,8 +252,18 @@ struct cCountedHandler {
   int ByReference(const cCounted& counted) { return counted.Value; }
 };
 
+// Replaces Invoke, and so takes the argument by value once more than a slot that does not.
+class cCountedReplacer : public event::cSlot<int, cCounted> {
+ public:
+  using cSlot::Invoke;
+  explicit cCountedReplacer(cCountedHandler* handler)
+      : cSlot(handler, &cCountedHandler::ByReference, "Replacer") {}
+  int Invoke(cCounted counted) override { return cSlot::Invoke(counted); }
+};
+
 // Past the Invoke parameter itself, an argument is copied only into a handler's own by-value
-// parameter, whatever the form of the handler.
+// parameter, whatever the form of the handler, and a signal copies it once per emission, into
+// its own parameter, unless a slot's class replaces Invoke.
 TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
   using tCountedSlot = event::cSlot<int, cCounted>;
   cCountedHandler handler;
@@ -261,7 +271,7 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
     const char* Name;
     tCountedSlot* Slot;
     int Copies;
-    bool Sealed;  // a signal hands it the argument without the copy of an Invoke parameter
+    bool Replaced;  // a signal calls it through its Invoke, whose parameter is one more copy
   };
   tCountedSlot member(&handler, &cCountedHandler::ByValue, "Member");
   cSealedCounted sealed;
@@ -273,14 +283,16 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
   auto callable = event::MakeSlot<int, cCounted>([](cCounted c) { return c.Value; }, "Callable");
   auto callableByReference =
       event::MakeSlot<int, cCounted>([](const cCounted& c) { return c.Value; }, "CallableRef");
+  cCountedReplacer replacer(&handler);
   event::cSignal<int, cCounted> signal("Signal");
   for (const cCase& c : {cCase{"Member", &member, 1, false},
                          cCase{"MemberByReference", &memberByReference, 0, false},
                          cCase{"Method", &method, 0, false}, cCase{"Free", &free, 1, false},
                          cCase{"FreeByReference", &freeByReference, 0, false},
-                         cCase{"Function", &function, 0, false}, cCase{"Sealed", &sealed, 0, true},
-                         cCase{"Callable", &callable, 1, true},
-                         cCase{"CallableRef", &callableByReference, 0, true}}) {
+                         cCase{"Function", &function, 0, false}, cCase{"Sealed", &sealed, 0, false},
+                         cCase{"Callable", &callable, 1, false},
+                         cCase{"CallableRef", &callableByReference, 0, false},
+                         cCase{"Replacer", &replacer, 1, true}}) {
     SCOPED_TRACE(c.Name);
     const cCounted counted;
     cCounted::sCopies = 0;
@@ -289,10 +301,43 @@ TEST(Slot, AnArgumentIsCopiedOnlyIntoAByValueParameterOfTheHandler) {
     signal.Connect(c.Slot, true);
     cCounted::sCopies = 0;
     signal.Invoke(counted);
-    EXPECT_EQ(cCounted::sCopies, (c.Sealed ? 1 : 2) + c.Copies)
-        << "the signal's parameter, then the slot's unless it is sealed";
+    EXPECT_EQ(cCounted::sCopies, (c.Replaced ? 2 : 1) + c.Copies)
+        << "the signal's parameter, then the slot's only if its class replaces Invoke";
     signal.Disconnect(c.Slot);
   }
+}
+
+// Links itself and emits from its constructor, while the object is still of this class, which
+// replaces nothing; the class built on it replaces Invoke.
+class cEmittingBase : public event::cSlot<int, int> {
+ public:
+  explicit cEmittingBase(event::cSignal<int, int>& signal)
+      : cSlot(this, &cEmittingBase::OnValue, "EmittingBase") {
+    signal.Connect(this, true);
+    InConstruction = signal.Invoke(1);
+  }
+  int InConstruction = 0;
+
+ private:
+  int OnValue(int value) { return value + 1; }
+};
+class cLateReplacer final : public cEmittingBase {
+ public:
+  using cEmittingBase::Invoke;
+  explicit cLateReplacer(event::cSignal<int, int>& signal) : cEmittingBase(signal) {}
+  int Invoke(int a1) override { return 1000 + cSlot::Invoke(a1); }
+};
+
+// A signal skips the virtual call only where it would reach cSlot's own Invoke: during the base's
+// constructor the object's Invoke is still the base's, afterwards it is the replacement.
+TEST(Slot, AnInvokeReplacedAfterTheSlotWasLinkedAndCalledIsReached) {
+  event::cSignal<int, int> signal("Signal");
+  signal.SetCombiner(
+      +[](int* sum, int result) { return *sum += result, true; }, 0);
+  cLateReplacer replacer(signal);
+  EXPECT_EQ(replacer.InConstruction, 2);
+  EXPECT_EQ(signal.Invoke(1), 1002);
+  EXPECT_EQ(replacer.Invoke(1), 1002);
 }
 
 // A final slot class that replaces Invoke and binds a member of another object, whose class is

@@ -140,7 +140,7 @@ struct cReusedMemory {
     int operator()(int value) const { return value; }
   };
   using tReplacing = event::cCallableSlot<cReplacer, int, int>;
-  using tTracked = event::cCallableSlot<event::cTracked<cReceiver, cEcho>, int, int>;
+  using tTracked = event::cCallableSlot<event::cTracked<std::weak_ptr<cReceiver>, cEcho>, int, int>;
 
   void Replace() {
     std::destroy_at(std::launder(reinterpret_cast<tReplacing*>(Storage)));
