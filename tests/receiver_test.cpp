@@ -86,24 +86,42 @@ TEST(Receiver, NoDeliveryRunsAfterTheReceiverDiesWhileSendersKeepPosting) {
     event::cQueue queue(4);
     std::atomic<int> started{0};
     std::atomic<bool> stop{false};
+    // The senders stay at most kAhead posts ahead of the deliveries, so that a slow drain (under
+    // valgrind, say) does not pile up overflow blocks without end; after the death they still post
+    // that many more.
+    constexpr int kAhead = 256;
+    constexpr int kPosts = 2000;
+    std::atomic<int> posted{0};
+    std::atomic<int> delivered{0};
     bool dead = false;
     int lateCalls = 0;
     std::optional<test::cBox<event::cReceiver<std::function<void(int)>, int>>> receiver;
     receiver.emplace(
-        queue, [&dead, &lateCalls](int) { lateCalls += dead ? 1 : 0; }, "Receiver");
+        queue,
+        [&](int) {
+          ++delivered;
+          lateCalls += dead ? 1 : 0;
+        },
+        "Receiver");
     std::vector<std::thread> senders;
     for (int sender = 0; sender < kSenders; ++sender) {
       senders.emplace_back([&] {
         event::cSignal<void, int> signal("Signal");
         auto link = signal.Connect(receiver->Value);
         ++started;
-        for (int value = 0; !stop; ++value) {
-          signal.Invoke(value);
+        for (int value = 0; !stop && value < kPosts;) {
+          if (posted - delivered > kAhead) {
+            std::this_thread::yield();
+            continue;
+          }
+          ++posted;
+          signal.Invoke(value++);
         }
       });
     }
     while (started < kSenders) {
       queue.Drain();
+      std::this_thread::yield();
     }
     queue.Drain();
     receiver.reset();
