@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "binding_tags.h"
+#include "direct_call.h"
 #include "functor.h"
 
 namespace event::detail {
@@ -152,10 +153,14 @@ class cCombining {
   void Replace(const tCombiner& combiner, R initialResult, void (*walks)()) {
     static_cast<TSignal&>(*this).CheckThread();
     Combiner = combiner;
-    mi_Combine = Combiner.template Resolve<R*, R>();
-    mp_Free = Combiner.template ExactFreeFunction<R*, R>();
+    const auto resolved = Combiner.template Resolve<R*, R>();
+    detail::cCombinerLine& line = Line();
+    line.Function = resolved.Function;
+    line.Object = resolved.Object;
+    line.Pointer = resolved.Pointer;
+    line.Free = reinterpret_cast<void (*)()>(Combiner.template ExactFreeFunction<R*, R>());
+    line.Walks = walks;
     mi_DefaultCombining = false;
-    mp_Walks = walks;
     InitialResult = initialResult;
     static_cast<TSignal&>(*this).Recombined();
   }
@@ -165,7 +170,7 @@ class cCombining {
   struct cFold {
     bool mi_Default;
     bool (*mp_Free)(R*, R);
-    const typename tCombiner::cResolved* mp_Resolved;
+    const detail::cCombinerLine* mp_Line;
 
     bool operator()(R& result, R& peerResult) const {
       // The default combiner's effect is known, so it is applied without a call.
@@ -177,22 +182,32 @@ class cCombining {
       if (mp_Free != nullptr) {
         return mp_Free(running, peerResult);
       }
-      return tCombiner::template Call<R*, R>(*mp_Resolved, running, peerResult);
+      // No record answers: the fold stops, as a holder's call yields false.
+      if (mp_Line->Function == nullptr) {
+        return false;
+      }
+      using tCall = detail::tTrampoline<bool, R*, R>;
+      return reinterpret_cast<tCall>(mp_Line->Function)(mp_Line->Object, mp_Line->Pointer, running,
+                                                        peerResult);
     }
   };
-  cFold Fold() const { return {mi_DefaultCombining, mp_Free, &mi_Combine}; }
+  cFold Fold() const {
+    const detail::cCombinerLine& line = Line();
+    return {mi_DefaultCombining, reinterpret_cast<bool (*)(R*, R)>(line.Free), &line};
+  }
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
+  // What Combiner's two-argument call reaches, renewed whenever Combiner changes; the signal
+  // keeps it in its first cache line, beside the gate.
+  detail::cCombinerLine& Line() { return static_cast<TSignal&>(*this).CombinerLine(); }
+  const detail::cCombinerLine& Line() const {
+    return static_cast<const TSignal&>(*this).CombinerLine();
+  }
+
   mutable tCombiner Combiner;
   R InitialResult{};
-  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
-  typename tCombiner::cResolved mi_Combine;
-  // The combiner's free function when a call reaches it without a trampoline, or null.
-  bool (*mp_Free)(R*, R) = nullptr;
   bool mi_DefaultCombining = true;
-  // The signal's emission made for a combiner named at compile time, or null.
-  void (*mp_Walks)() = nullptr;
 };
 
 template <class TSignal>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "clock.h"
 #include "direct_call.h"
@@ -471,14 +472,13 @@ class cEventBase {
 #endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
-      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {
+      : mi_Line(isSignal), IsSignal(isSignal), Name(name), BusyResult(busyResult) {
 // Conditionally supported for a class with virtual functions; both compilers lay such a class
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(
-        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
-        "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, mi_Line) + sizeof(mi_Line) <= detail::kCacheLine,
+                  "what a call reads must lie in the endpoint's first cache line");
     static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
                       offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
                       offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
@@ -540,10 +540,19 @@ class cEventBase {
   signed char mi_Arity = -1;
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
-  detail::cDirectCall mi_Direct;
-  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
-  // cSlot's; null in a signal.
-  const void* mp_SealedTable = nullptr;
+  // A slot's handler and sealed table, or a signal's combiner call: each kind of endpoint reads
+  // only its own member, so both share the bytes beside the gate.
+  union uLine {
+    explicit uLine(int isSignal) {
+      if (isSignal != 0) {
+        ::new (static_cast<void*>(&Signal)) detail::cCombinerLine();
+      } else {
+        ::new (static_cast<void*>(&Slot)) detail::cSlotLine();
+      }
+    }
+    detail::cSlotLine Slot;
+    detail::cCombinerLine Signal;
+  } mi_Line;
 
   double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
