@@ -137,28 +137,34 @@ class cCombining {
   const tCombiner& GetCombiner() const {
     // The default combiner's holder is bound only when it is asked for: an emission applies the
     // default's effect without it, and binding it would cost most of a signal's construction.
-    if (mi_DefaultCombining && !Combiner.IsBound()) {
+    tCombiner& combiner = Holder();
+    if (mi_DefaultCombining && !combiner.IsBound()) {
       auto* const signal = const_cast<TSignal*>(static_cast<const TSignal*>(this));
-      Combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
+      combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
     }
-    return Combiner;
+    return combiner;
   }
   /// @brief The value every emission starts from.
   R GetInitialResult() const { return InitialResult; }
 
  protected:
   cCombining() = default;
-  ~cCombining() = default;
+  ~cCombining() {
+    if (mi_HasHolder) {
+      Holder().~tCombiner();
+    }
+  }
 
   void Replace(const tCombiner& combiner, R initialResult, void (*walks)()) {
     static_cast<TSignal&>(*this).CheckThread();
-    Combiner = combiner;
-    const auto resolved = Combiner.template Resolve<R*, R>();
+    tCombiner& held = Holder();
+    held = combiner;
+    const auto resolved = held.template Resolve<R*, R>();
     detail::cCombinerLine& line = Line();
     line.Function = resolved.Function;
     line.Object = resolved.Object;
     line.Pointer = resolved.Pointer;
-    line.Free = reinterpret_cast<void (*)()>(Combiner.template ExactFreeFunction<R*, R>());
+    line.Free = reinterpret_cast<void (*)()>(held.template ExactFreeFunction<R*, R>());
     line.Walks = walks;
     mi_DefaultCombining = false;
     InitialResult = initialResult;
@@ -198,16 +204,27 @@ class cCombining {
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
-  // What Combiner's two-argument call reaches, renewed whenever Combiner changes; the signal
+  // What the holder's two-argument call reaches, renewed whenever the holder changes; the signal
   // keeps it in its first cache line, beside the gate.
   detail::cCombinerLine& Line() { return static_cast<TSignal&>(*this).CombinerLine(); }
   const detail::cCombinerLine& Line() const {
     return static_cast<const TSignal&>(*this).CombinerLine();
   }
 
-  mutable tCombiner Combiner;
+  // The combiner's holder, built in its room inside the signal by the first SetCombiner or
+  // GetCombiner: a signal that keeps the default combiner never builds it.
+  tCombiner& Holder() const {
+    if (!mi_HasHolder) {
+      ::new (static_cast<void*>(mi_Holder)) tCombiner();
+      mi_HasHolder = true;
+    }
+    return *std::launder(reinterpret_cast<tCombiner*>(mi_Holder));
+  }
+
+  alignas(tCombiner) mutable unsigned char mi_Holder[sizeof(tCombiner)];
   R InitialResult{};
   bool mi_DefaultCombining = true;
+  mutable bool mi_HasHolder = false;
 };
 
 template <class TSignal>
