@@ -472,7 +472,10 @@ class cEventBase {
 #endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
-      : mi_Line(isSignal), IsSignal(isSignal), Name(name), BusyResult(busyResult) {
+      : mi_Line(isSignal),
+        IsSignal(static_cast<unsigned char>(isSignal)),
+        BusyResult(busyResult),
+        Name(name) {
 // Conditionally supported for a class with virtual functions; both compilers lay such a class
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
@@ -556,15 +559,17 @@ class cEventBase {
 
   double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
-  int IsSignal;
-  // How many peers were linked at the front and are still there, ahead of every slot linked in
-  // a group; kept by every endpoint, read by signals only. Where the padding after IsSignal is.
-  std::uint32_t mi_Front = 0;
-  const char* Name;
-  tStored BlockedResult{};
+  // The flags and the substitute results lie side by side, so that their padding is shared: a
+  // family without a result packs all four and the front count into one word.
+  unsigned char IsSignal;
   // Set by a signal while it has slots linked in groups.
   bool mi_Ordered = false;
+  tStored BlockedResult{};
   tStored BusyResult;
+  // How many peers were linked at the front and are still there, ahead of every slot linked in
+  // a group; kept by every endpoint, read by signals only.
+  std::uint32_t mi_Front = 0;
+  const char* Name;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
 #endif
