@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "binding_tags.h"
+#include "direct_call.h"
 #include "functor.h"
 
 namespace event::detail {
@@ -136,26 +137,36 @@ class cCombining {
   const tCombiner& GetCombiner() const {
     // The default combiner's holder is bound only when it is asked for: an emission applies the
     // default's effect without it, and binding it would cost most of a signal's construction.
-    if (mi_DefaultCombining && !Combiner.IsBound()) {
+    tCombiner& combiner = Holder();
+    if (mi_DefaultCombining && !combiner.IsBound()) {
       auto* const signal = const_cast<TSignal*>(static_cast<const TSignal*>(this));
-      Combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
+      combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
     }
-    return Combiner;
+    return combiner;
   }
   /// @brief The value every emission starts from.
   R GetInitialResult() const { return InitialResult; }
 
  protected:
   cCombining() = default;
-  ~cCombining() = default;
+  ~cCombining() {
+    if (mi_HasHolder) {
+      Holder().~tCombiner();
+    }
+  }
 
   void Replace(const tCombiner& combiner, R initialResult, void (*walks)()) {
     static_cast<TSignal&>(*this).CheckThread();
-    Combiner = combiner;
-    mi_Combine = Combiner.template Resolve<R*, R>();
-    mp_Free = Combiner.template ExactFreeFunction<R*, R>();
+    tCombiner& held = Holder();
+    held = combiner;
+    const auto resolved = held.template Resolve<R*, R>();
+    detail::cCombinerLine& line = Line();
+    line.Function = resolved.Function;
+    line.Object = resolved.Object;
+    line.Pointer = resolved.Pointer;
+    line.Free = reinterpret_cast<void (*)()>(held.template ExactFreeFunction<R*, R>());
+    line.Walks = walks;
     mi_DefaultCombining = false;
-    mp_Walks = walks;
     InitialResult = initialResult;
     static_cast<TSignal&>(*this).Recombined();
   }
@@ -165,7 +176,7 @@ class cCombining {
   struct cFold {
     bool mi_Default;
     bool (*mp_Free)(R*, R);
-    const typename tCombiner::cResolved* mp_Resolved;
+    const detail::cCombinerLine* mp_Line;
 
     bool operator()(R& result, R& peerResult) const {
       // The default combiner's effect is known, so it is applied without a call.
@@ -177,22 +188,43 @@ class cCombining {
       if (mp_Free != nullptr) {
         return mp_Free(running, peerResult);
       }
-      return tCombiner::template Call<R*, R>(*mp_Resolved, running, peerResult);
+      // No record answers: the fold stops, as a holder's call yields false.
+      if (mp_Line->Function == nullptr) {
+        return false;
+      }
+      using tCall = detail::tTrampoline<bool, R*, R>;
+      return reinterpret_cast<tCall>(mp_Line->Function)(mp_Line->Object, mp_Line->Pointer, running,
+                                                        peerResult);
     }
   };
-  cFold Fold() const { return {mi_DefaultCombining, mp_Free, &mi_Combine}; }
+  cFold Fold() const {
+    const detail::cCombinerLine& line = Line();
+    return {mi_DefaultCombining, reinterpret_cast<bool (*)(R*, R)>(line.Free), &line};
+  }
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
-  mutable tCombiner Combiner;
+  // What the holder's two-argument call reaches, renewed whenever the holder changes; the signal
+  // keeps it in its first cache line, beside the gate.
+  detail::cCombinerLine& Line() { return static_cast<TSignal&>(*this).CombinerLine(); }
+  const detail::cCombinerLine& Line() const {
+    return static_cast<const TSignal&>(*this).CombinerLine();
+  }
+
+  // The combiner's holder, built in its room inside the signal by the first SetCombiner or
+  // GetCombiner: a signal that keeps the default combiner never builds it.
+  tCombiner& Holder() const {
+    if (!mi_HasHolder) {
+      ::new (static_cast<void*>(mi_Holder)) tCombiner();
+      mi_HasHolder = true;
+    }
+    return *std::launder(reinterpret_cast<tCombiner*>(mi_Holder));
+  }
+
+  alignas(tCombiner) mutable unsigned char mi_Holder[sizeof(tCombiner)];
   R InitialResult{};
-  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
-  typename tCombiner::cResolved mi_Combine;
-  // The combiner's free function when a call reaches it without a trampoline, or null.
-  bool (*mp_Free)(R*, R) = nullptr;
   bool mi_DefaultCombining = true;
-  // The signal's emission made for a combiner named at compile time, or null.
-  void (*mp_Walks)() = nullptr;
+  mutable bool mi_HasHolder = false;
 };
 
 template <class TSignal>

@@ -23,6 +23,24 @@ struct cDirectCall {
   alignas(void*) unsigned char Bytes[2 * sizeof(void*)] = {};  ///< The function's bytes.
 };
 
+/// What a slot's call reads beside its gate: its direct call and the table of virtual functions
+/// it had in cSlot's own constructor, whose Invoke are cSlot's.
+struct cSlotLine {
+  cDirectCall Direct;                 ///< The handler as the call reaches it.
+  const void* SealedTable = nullptr;  ///< The table recorded in cSlot's constructor.
+};
+
+/// What a signal's emission reads of its combiner, in the bytes where a slot keeps its
+/// `cSlotLine`: the combiner's resolved call, its free function when a call reaches it without a
+/// trampoline, and the emission made for a combiner named at compile time.
+struct cCombinerLine {
+  void (*Function)() = nullptr;            ///< The trampoline; null when no record answers.
+  void* Object = nullptr;                  ///< The object the trampoline gets.
+  const unsigned char* Pointer = nullptr;  ///< The function's bytes inside the holder.
+  void (*Free)() = nullptr;                ///< The exact free function, or null.
+  void (*Walks)() = nullptr;               ///< The emission made for the combiner, or null.
+};
+
 template <class R, class... P>
 using tTrampoline = R (*)(void*, const unsigned char*, const P&...);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "clock.h"
 #include "direct_call.h"
@@ -471,14 +472,16 @@ class cEventBase {
 #endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
-      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {
+      : mi_Line(isSignal),
+        IsSignal(static_cast<unsigned char>(isSignal)),
+        BusyResult(busyResult),
+        Name(name) {
 // Conditionally supported for a class with virtual functions; both compilers lay such a class
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(
-        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
-        "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, mi_Line) + sizeof(mi_Line) <= detail::kCacheLine,
+                  "what a call reads must lie in the endpoint's first cache line");
     static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
                       offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
                       offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
@@ -540,22 +543,33 @@ class cEventBase {
   signed char mi_Arity = -1;
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
-  detail::cDirectCall mi_Direct;
-  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
-  // cSlot's; null in a signal.
-  const void* mp_SealedTable = nullptr;
+  // A slot's handler and sealed table, or a signal's combiner call: each kind of endpoint reads
+  // only its own member, so both share the bytes beside the gate.
+  union uLine {
+    explicit uLine(int isSignal) {
+      if (isSignal != 0) {
+        ::new (static_cast<void*>(&Signal)) detail::cCombinerLine();
+      } else {
+        ::new (static_cast<void*>(&Slot)) detail::cSlotLine();
+      }
+    }
+    detail::cSlotLine Slot;
+    detail::cCombinerLine Signal;
+  } mi_Line;
 
   double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
-  int IsSignal;
-  // How many peers were linked at the front and are still there, ahead of every slot linked in
-  // a group; kept by every endpoint, read by signals only. Where the padding after IsSignal is.
-  std::uint32_t mi_Front = 0;
-  const char* Name;
-  tStored BlockedResult{};
+  // The flags and the substitute results lie side by side, so that their padding is shared: a
+  // family without a result packs all four and the front count into one word.
+  unsigned char IsSignal;
   // Set by a signal while it has slots linked in groups.
   bool mi_Ordered = false;
+  tStored BlockedResult{};
   tStored BusyResult;
+  // How many peers were linked at the front and are still there, ahead of every slot linked in
+  // a group; kept by every endpoint, read by signals only.
+  std::uint32_t mi_Front = 0;
+  const char* Name;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
 #endif

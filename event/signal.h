@@ -210,9 +210,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         if constexpr (std::is_void_v<R>) {
           return tWalks::template Emit<P...>(*this, frame, nullptr, args...);
         } else {
-          if (this->mp_Walks != nullptr) {
+          if (this->mi_Line.Signal.Walks != nullptr) {
             using tWalk = typename tWalkOf<>::tType;
-            return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
+            return reinterpret_cast<tWalk>(this->mi_Line.Signal.Walks)(*this, frame, args...);
           }
           using tFold = typename tWalks::cFoldAsAtStart;
           return tWalks::template Emit<P...>(*this, frame, tFold{{this->Fold()}}, args...);
@@ -268,6 +268,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     });
   }
 
+  // The combiner's call, in the bytes of the base that only a slot's call reads otherwise.
+  detail::cCombinerLine& CombinerLine() { return this->mi_Line.Signal; }
+  const detail::cCombinerLine& CombinerLine() const { return this->mi_Line.Signal; }
+
   // Tells a running emission that the combiner was replaced.
   void Recombined() {
     if (this->mp_Frame != nullptr) {
@@ -307,10 +311,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     const std::uint64_t word = slot.GateWord();
     if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
                      (word == tBase::OpenGateWord(false, kCount) &&
-                      tSlot::TableOf(slot) == slot.mp_SealedTable))) {
+                      tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable))) {
       return slot.template DeliverOpen<P...>(frame, args...);
     }
-    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
+    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable) {
       return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);

@@ -43,7 +43,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   /// @param name Kept, not copied; used only when the handler is bound.
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, member) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -52,7 +53,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...) const,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, member) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -62,7 +64,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <auto M>
   cSlot(typename detail::cMemberTraits<decltype(M)>::tClass* object, cMethod<M> method,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, method) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, method) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -70,14 +73,16 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   /// @brief Binds the free @p function as the handler.
   template <class TResult, class... P>
   cSlot(TResult (*function)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
   /// @brief Binds the free function F, named at compile time, as the handler.
   template <auto F>
   cSlot(cFunction<F> function, const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
@@ -163,7 +168,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
     this->CheckThread();
     const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
-    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
+    return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
@@ -218,7 +223,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
       : std::true_type {};
 
   void Bind(const char* name) {
-    this->mp_SealedTable = TableOf(*this);
+    this->mi_Line.Slot.SealedTable = TableOf(*this);
     mi_Bound = Handler.IsBound();
     if (mi_Bound) {
       this->Name = name != nullptr ? name : "";
@@ -233,7 +238,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     if (EVENT_UNLIKELY(this->mi_Arity != static_cast<signed char>(sizeof...(P)))) {
       return CallShorter<P...>(args...);
     }
-    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
+    return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 
   // An Invoke of fewer arguments than the handler's arity: R's zero value, unless the slot class

@@ -367,6 +367,24 @@ struct cDirectCall {
   alignas(void*) unsigned char Bytes[2 * sizeof(void*)] = {};  ///< The function's bytes.
 };
 
+/// What a slot's call reads beside its gate: its direct call and the table of virtual functions
+/// it had in cSlot's own constructor, whose Invoke are cSlot's.
+struct cSlotLine {
+  cDirectCall Direct;                 ///< The handler as the call reaches it.
+  const void* SealedTable = nullptr;  ///< The table recorded in cSlot's constructor.
+};
+
+/// What a signal's emission reads of its combiner, in the bytes where a slot keeps its
+/// `cSlotLine`: the combiner's resolved call, its free function when a call reaches it without a
+/// trampoline, and the emission made for a combiner named at compile time.
+struct cCombinerLine {
+  void (*Function)() = nullptr;            ///< The trampoline; null when no record answers.
+  void* Object = nullptr;                  ///< The object the trampoline gets.
+  const unsigned char* Pointer = nullptr;  ///< The function's bytes inside the holder.
+  void (*Free)() = nullptr;                ///< The exact free function, or null.
+  void (*Walks)() = nullptr;               ///< The emission made for the combiner, or null.
+};
+
 template <class R, class... P>
 using tTrampoline = R (*)(void*, const unsigned char*, const P&...);
 
@@ -1290,14 +1308,16 @@ class cEventBase {
 #endif
 
   cEventBase(int isSignal, const char* name, tStored busyResult)
-      : IsSignal(isSignal), Name(name), BusyResult(busyResult) {
+      : mi_Line(isSignal),
+        IsSignal(static_cast<unsigned char>(isSignal)),
+        BusyResult(busyResult),
+        Name(name) {
 // Conditionally supported for a class with virtual functions; both compilers lay such a class
 // out as written after its vtable pointer, and this checks that they did.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(
-        offsetof(cEventBase, mp_SealedTable) + sizeof(mp_SealedTable) <= detail::kCacheLine,
-        "what a call reads must lie in the endpoint's first cache line");
+    static_assert(offsetof(cEventBase, mi_Line) + sizeof(mi_Line) <= detail::kCacheLine,
+                  "what a call reads must lie in the endpoint's first cache line");
     static_assert(offsetof(cEventBase, Busy) == kGateWordOffset &&
                       offsetof(cEventBase, Blocked) == kGateWordOffset + 1 &&
                       offsetof(cEventBase, mi_Sealed) == kGateWordOffset + 2 &&
@@ -1359,22 +1379,33 @@ class cEventBase {
   signed char mi_Arity = -1;
   std::uint32_t Timeout = 0;
   cCallFrame* mp_Frame = nullptr;
-  detail::cDirectCall mi_Direct;
-  // The table of virtual functions that a slot had in cSlot's own constructor, whose Invoke are
-  // cSlot's; null in a signal.
-  const void* mp_SealedTable = nullptr;
+  // A slot's handler and sealed table, or a signal's combiner call: each kind of endpoint reads
+  // only its own member, so both share the bytes beside the gate.
+  union uLine {
+    explicit uLine(int isSignal) {
+      if (isSignal != 0) {
+        ::new (static_cast<void*>(&Signal)) detail::cCombinerLine();
+      } else {
+        ::new (static_cast<void*>(&Slot)) detail::cSlotLine();
+      }
+    }
+    detail::cSlotLine Slot;
+    detail::cCombinerLine Signal;
+  } mi_Line;
 
   double LastCallMs = 0.0;
   cPeerList<cEventBase> Peers;
-  int IsSignal;
-  // How many peers were linked at the front and are still there, ahead of every slot linked in
-  // a group; kept by every endpoint, read by signals only. Where the padding after IsSignal is.
-  std::uint32_t mi_Front = 0;
-  const char* Name;
-  tStored BlockedResult{};
+  // The flags and the substitute results lie side by side, so that their padding is shared: a
+  // family without a result packs all four and the front count into one word.
+  unsigned char IsSignal;
   // Set by a signal while it has slots linked in groups.
   bool mi_Ordered = false;
+  tStored BlockedResult{};
   tStored BusyResult;
+  // How many peers were linked at the front and are still there, ahead of every slot linked in
+  // a group; kept by every endpoint, read by signals only.
+  std::uint32_t mi_Front = 0;
+  const char* Name;
 #if EVENT_THREAD_CHECKS
   cThreadOwner mi_Owner;
 #endif
@@ -1816,7 +1847,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   /// @param name Kept, not copied; used only when the handler is bound.
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, member) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -1825,7 +1857,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <class T, class TResult, class... P>
   cSlot(typename detail::cIdentity<T>::tType* object, TResult (T::*member)(P...) const,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, member) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, member) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -1835,7 +1868,8 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <auto M>
   cSlot(typename detail::cMemberTraits<decltype(M)>::tClass* object, cMethod<M> method,
         const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, object, method) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, object, method) {
     Bind(name);
     this->mi_Sealed = IsSealed(object) && this->mi_Arity == kCount;
   }
@@ -1843,14 +1877,16 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   /// @brief Binds the free @p function as the handler.
   template <class TResult, class... P>
   cSlot(TResult (*function)(P...), const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
   /// @brief Binds the free function F, named at compile time, as the handler.
   template <auto F>
   cSlot(cFunction<F> function, const char* name)
-      : tBase(0, kUninitializedName, {}), Handler(this->mi_Direct, this->mi_Arity, function) {
+      : tBase(0, kUninitializedName, {}),
+        Handler(this->mi_Line.Slot.Direct, this->mi_Arity, function) {
     Bind(name);
   }
 
@@ -1936,7 +1972,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
     this->CheckThread();
     const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
-    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
+    return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 
   // Every Invoke past the family's own arguments: placeholders reach no handler, so the call
@@ -1991,7 +2027,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
       : std::true_type {};
 
   void Bind(const char* name) {
-    this->mp_SealedTable = TableOf(*this);
+    this->mi_Line.Slot.SealedTable = TableOf(*this);
     mi_Bound = Handler.IsBound();
     if (mi_Bound) {
       this->Name = name != nullptr ? name : "";
@@ -2006,7 +2042,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
     if (EVENT_UNLIKELY(this->mi_Arity != static_cast<signed char>(sizeof...(P)))) {
       return CallShorter<P...>(args...);
     }
-    return detail::CallDirect<R, P...>(this->mi_Direct, args...);
+    return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 
   // An Invoke of fewer arguments than the handler's arity: R's zero value, unless the slot class
@@ -2568,26 +2604,36 @@ class cCombining {
   const tCombiner& GetCombiner() const {
     // The default combiner's holder is bound only when it is asked for: an emission applies the
     // default's effect without it, and binding it would cost most of a signal's construction.
-    if (mi_DefaultCombining && !Combiner.IsBound()) {
+    tCombiner& combiner = Holder();
+    if (mi_DefaultCombining && !combiner.IsBound()) {
       auto* const signal = const_cast<TSignal*>(static_cast<const TSignal*>(this));
-      Combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
+      combiner = cMemberFunctor<TSignal, bool, R*, R>(signal, &TSignal::DefaultCombiner);
     }
-    return Combiner;
+    return combiner;
   }
   /// @brief The value every emission starts from.
   R GetInitialResult() const { return InitialResult; }
 
  protected:
   cCombining() = default;
-  ~cCombining() = default;
+  ~cCombining() {
+    if (mi_HasHolder) {
+      Holder().~tCombiner();
+    }
+  }
 
   void Replace(const tCombiner& combiner, R initialResult, void (*walks)()) {
     static_cast<TSignal&>(*this).CheckThread();
-    Combiner = combiner;
-    mi_Combine = Combiner.template Resolve<R*, R>();
-    mp_Free = Combiner.template ExactFreeFunction<R*, R>();
+    tCombiner& held = Holder();
+    held = combiner;
+    const auto resolved = held.template Resolve<R*, R>();
+    detail::cCombinerLine& line = Line();
+    line.Function = resolved.Function;
+    line.Object = resolved.Object;
+    line.Pointer = resolved.Pointer;
+    line.Free = reinterpret_cast<void (*)()>(held.template ExactFreeFunction<R*, R>());
+    line.Walks = walks;
     mi_DefaultCombining = false;
-    mp_Walks = walks;
     InitialResult = initialResult;
     static_cast<TSignal&>(*this).Recombined();
   }
@@ -2597,7 +2643,7 @@ class cCombining {
   struct cFold {
     bool mi_Default;
     bool (*mp_Free)(R*, R);
-    const typename tCombiner::cResolved* mp_Resolved;
+    const detail::cCombinerLine* mp_Line;
 
     bool operator()(R& result, R& peerResult) const {
       // The default combiner's effect is known, so it is applied without a call.
@@ -2609,22 +2655,43 @@ class cCombining {
       if (mp_Free != nullptr) {
         return mp_Free(running, peerResult);
       }
-      return tCombiner::template Call<R*, R>(*mp_Resolved, running, peerResult);
+      // No record answers: the fold stops, as a holder's call yields false.
+      if (mp_Line->Function == nullptr) {
+        return false;
+      }
+      using tCall = detail::tTrampoline<bool, R*, R>;
+      return reinterpret_cast<tCall>(mp_Line->Function)(mp_Line->Object, mp_Line->Pointer, running,
+                                                        peerResult);
     }
   };
-  cFold Fold() const { return {mi_DefaultCombining, mp_Free, &mi_Combine}; }
+  cFold Fold() const {
+    const detail::cCombinerLine& line = Line();
+    return {mi_DefaultCombining, reinterpret_cast<bool (*)(R*, R)>(line.Free), &line};
+  }
 
   bool Combine(R& result, R& peerResult) const { return Fold()(result, peerResult); }
 
-  mutable tCombiner Combiner;
+  // What the holder's two-argument call reaches, renewed whenever the holder changes; the signal
+  // keeps it in its first cache line, beside the gate.
+  detail::cCombinerLine& Line() { return static_cast<TSignal&>(*this).CombinerLine(); }
+  const detail::cCombinerLine& Line() const {
+    return static_cast<const TSignal&>(*this).CombinerLine();
+  }
+
+  // The combiner's holder, built in its room inside the signal by the first SetCombiner or
+  // GetCombiner: a signal that keeps the default combiner never builds it.
+  tCombiner& Holder() const {
+    if (!mi_HasHolder) {
+      ::new (static_cast<void*>(mi_Holder)) tCombiner();
+      mi_HasHolder = true;
+    }
+    return *std::launder(reinterpret_cast<tCombiner*>(mi_Holder));
+  }
+
+  alignas(tCombiner) mutable unsigned char mi_Holder[sizeof(tCombiner)];
   R InitialResult{};
-  // What Combiner's two-argument call reaches; renewed whenever Combiner changes.
-  typename tCombiner::cResolved mi_Combine;
-  // The combiner's free function when a call reaches it without a trampoline, or null.
-  bool (*mp_Free)(R*, R) = nullptr;
   bool mi_DefaultCombining = true;
-  // The signal's emission made for a combiner named at compile time, or null.
-  void (*mp_Walks)() = nullptr;
+  mutable bool mi_HasHolder = false;
 };
 
 template <class TSignal>
@@ -3675,9 +3742,9 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
         if constexpr (std::is_void_v<R>) {
           return tWalks::template Emit<P...>(*this, frame, nullptr, args...);
         } else {
-          if (this->mp_Walks != nullptr) {
+          if (this->mi_Line.Signal.Walks != nullptr) {
             using tWalk = typename tWalkOf<>::tType;
-            return reinterpret_cast<tWalk>(this->mp_Walks)(*this, frame, args...);
+            return reinterpret_cast<tWalk>(this->mi_Line.Signal.Walks)(*this, frame, args...);
           }
           using tFold = typename tWalks::cFoldAsAtStart;
           return tWalks::template Emit<P...>(*this, frame, tFold{{this->Fold()}}, args...);
@@ -3733,6 +3800,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     });
   }
 
+  // The combiner's call, in the bytes of the base that only a slot's call reads otherwise.
+  detail::cCombinerLine& CombinerLine() { return this->mi_Line.Signal; }
+  const detail::cCombinerLine& CombinerLine() const { return this->mi_Line.Signal; }
+
   // Tells a running emission that the combiner was replaced.
   void Recombined() {
     if (this->mp_Frame != nullptr) {
@@ -3772,10 +3843,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     const std::uint64_t word = slot.GateWord();
     if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
                      (word == tBase::OpenGateWord(false, kCount) &&
-                      tSlot::TableOf(slot) == slot.mp_SealedTable))) {
+                      tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable))) {
       return slot.template DeliverOpen<P...>(frame, args...);
     }
-    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mp_SealedTable) {
+    if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable) {
       return slot.template Deliver<P...>(args...);
     }
     return slot.Invoke(args...);
