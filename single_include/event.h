@@ -3500,8 +3500,11 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
           return result;
         }
         if (next >= kResume) {
+          // A copy, so that the result's address, which only this cold path needs, does not
+          // keep the result out of a register.
+          tStored<R> pending = std::move(peerResult);
           return Resume<P...>(signal, frame, combine, result,
-                              next == kResume ? &peerResult : nullptr, start, args...);
+                              next == kResume ? &pending : nullptr, start, args...);
         }
         if (next == kPass) {
           continue;
