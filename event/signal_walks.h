@@ -106,7 +106,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
         if (frame.Destroyed()) {
           return result;
         }
-        const unsigned char events = std::exchange(frame.Events, 0);
+        const unsigned events = std::exchange(frame.Events, 0U);
         if ((events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
           continue;
         }
@@ -151,7 +151,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
     if (frame.Destroyed()) {
       return kStop;
     }
-    const unsigned char events = std::exchange(frame.Events, 0);
+    const unsigned events = std::exchange(frame.Events, 0U);
     const bool passed = (events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
     constexpr unsigned char kResumes =
         kBakedFold ? tSignal::kReordered | tSignal::kRecombined : tSignal::kReordered;

@@ -1041,8 +1041,10 @@ class cEventBase {
   // emission's place in the list, and what happened under it: a handler destroyed the
   // endpoint, the slot it is calling withdrew, leaving no result to combine, a slot was linked
   // in a group, which may land inside the walk, the list changed, so that the walk reads its
-  // places and the list again, or the combiner was replaced. One byte, so that the walk asks
-  // about all of them with one test after each call, and keeps everything else in registers.
+  // places and the list again, or the combiner was replaced. One word, so that the walk asks
+  // about all of them with one test after each call, and keeps everything else in registers; an
+  // unsigned rather than a byte, which every store may alias, so that the stores that end a
+  // slot's call do not make the walk read it again.
   // A slot that a signal's walk calls shares the walk's frame, where its destruction leaves a bit
   // of its own.
   enum : unsigned char {
@@ -1057,7 +1059,7 @@ class cEventBase {
   struct cCallFrame {
     std::size_t Next;
     std::size_t End;
-    unsigned char Events = 0;
+    unsigned Events = 0;
     // The slot that withdrew; set, and read, only with kWithdrawn.
     const cEventBase* mp_Withdrawn;
     bool Destroyed() const { return (Events & kDestroyed) != 0; }
@@ -3396,7 +3398,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
         if (frame.Destroyed()) {
           return result;
         }
-        const unsigned char events = std::exchange(frame.Events, 0);
+        const unsigned events = std::exchange(frame.Events, 0U);
         if ((events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == peer) {
           continue;
         }
@@ -3441,7 +3443,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
     if (frame.Destroyed()) {
       return kStop;
     }
-    const unsigned char events = std::exchange(frame.Events, 0);
+    const unsigned events = std::exchange(frame.Events, 0U);
     const bool passed = (events & tSignal::kWithdrawn) != 0 && frame.mp_Withdrawn == called;
     constexpr unsigned char kResumes =
         kBakedFold ? tSignal::kReordered | tSignal::kRecombined : tSignal::kReordered;
