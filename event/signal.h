@@ -279,15 +279,15 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
-  // The fast walks keep their place, their end and the list in registers, and publish the
-  // place in the frame before each call, where a change of the list moves it; after a call that
-  // left events they read all three again.
+  // The fast walks keep their place and the list in registers, and publish the place in the
+  // frame before each call, where a change of the list moves it; after a call that left events
+  // they read both again. The end they compare in the frame, where it is one operand of the
+  // loop's test, so that the register goes to the list.
   struct cCursor {
     tBase* const* Peers;
     std::size_t Place;
-    std::size_t End;
   };
-  cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
+  cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next}; }
 
   tBase* PeerAt(std::size_t place) const { return this->Peers[place]; }
 

@@ -24,8 +24,8 @@ class cSignalWalks;
 ///   with the combiner as it stood at the start (`cFoldAsAtStart`), or, after
 ///   `SetCombiner(Function<F>)`, runs `WalkWith<F>`, the same walk with F inlined (`cFoldWith`).
 /// - `Collect` runs the same fast walk with the collector as its fold.
-/// - The fast walks keep their place, their end and the list in registers and publish the place
-///   in the frame before each call. A call that leaves events in the frame hands over by `Next`:
+/// - The fast walks keep their place and the list in registers, test the end in the frame, and
+///   publish the place in the frame before each call. A call that leaves events in the frame hands over by `Next`:
 ///   the signal destroyed stops the walk (`kStop`); the slot just called withdrew, so its result
 ///   is passed (`kPass`); the list moved, so the walk reads it again and goes on (`kCombine`); a
 ///   slot was linked in a group (`kReordered`), or, for a walk with a baked fold, the combiner
@@ -178,7 +178,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
   EVENT_INLINE static void EmitVoid(tSignal& signal, tFrame& frame, TCombine& combine,
                                     std::uint64_t start, const P&... args) {
     tCursor at = signal.Cursor(frame);
-    while (at.Place < at.End) {
+    while (at.Place < frame.End) {
       tBase& peer = *at.Peers[at.Place];
       frame.Next = ++at.Place;
       tSignal::template Call<P...>(frame, peer, args...);
@@ -200,7 +200,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
                                     std::uint64_t start, const P&... args) {
     R result = signal.InitialResult;
     tCursor at = signal.Cursor(frame);
-    while (at.Place < at.End) {
+    while (at.Place < frame.End) {
       tBase* const peer = at.Peers[at.Place];
       frame.Next = ++at.Place;
       R peerResult = tSignal::template Call<P...>(frame, *peer, args...);

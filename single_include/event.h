@@ -3316,8 +3316,8 @@ class cSignalWalks;
 ///   with the combiner as it stood at the start (`cFoldAsAtStart`), or, after
 ///   `SetCombiner(Function<F>)`, runs `WalkWith<F>`, the same walk with F inlined (`cFoldWith`).
 /// - `Collect` runs the same fast walk with the collector as its fold.
-/// - The fast walks keep their place, their end and the list in registers and publish the place
-///   in the frame before each call. A call that leaves events in the frame hands over by `Next`:
+/// - The fast walks keep their place and the list in registers, test the end in the frame, and
+///   publish the place in the frame before each call. A call that leaves events in the frame hands over by `Next`:
 ///   the signal destroyed stops the walk (`kStop`); the slot just called withdrew, so its result
 ///   is passed (`kPass`); the list moved, so the walk reads it again and goes on (`kCombine`); a
 ///   slot was linked in a group (`kReordered`), or, for a walk with a baked fold, the combiner
@@ -3470,7 +3470,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
   EVENT_INLINE static void EmitVoid(tSignal& signal, tFrame& frame, TCombine& combine,
                                     std::uint64_t start, const P&... args) {
     tCursor at = signal.Cursor(frame);
-    while (at.Place < at.End) {
+    while (at.Place < frame.End) {
       tBase& peer = *at.Peers[at.Place];
       frame.Next = ++at.Place;
       tSignal::template Call<P...>(frame, peer, args...);
@@ -3492,7 +3492,7 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
                                     std::uint64_t start, const P&... args) {
     R result = signal.InitialResult;
     tCursor at = signal.Cursor(frame);
-    while (at.Place < at.End) {
+    while (at.Place < frame.End) {
       tBase* const peer = at.Peers[at.Place];
       frame.Next = ++at.Place;
       R peerResult = tSignal::template Call<P...>(frame, *peer, args...);
@@ -3816,15 +3816,15 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     }
   }
 
-  // The fast walks keep their place, their end and the list in registers, and publish the
-  // place in the frame before each call, where a change of the list moves it; after a call that
-  // left events they read all three again.
+  // The fast walks keep their place and the list in registers, and publish the place in the
+  // frame before each call, where a change of the list moves it; after a call that left events
+  // they read both again. The end they compare in the frame, where it is one operand of the
+  // loop's test, so that the register goes to the list.
   struct cCursor {
     tBase* const* Peers;
     std::size_t Place;
-    std::size_t End;
   };
-  cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next, frame.End}; }
+  cCursor Cursor(const tFrame& frame) const { return {this->Peers.Begin(), frame.Next}; }
 
   tBase* PeerAt(std::size_t place) const { return this->Peers[place]; }
 
