@@ -167,7 +167,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <class... P>
   EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
     this->CheckThread();
-    const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
+    const typename tBase::template cBusyScope<tBase::kSlotDestroyed, true> scope(*this, walk);
     return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 

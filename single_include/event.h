@@ -1152,8 +1152,10 @@ class cEventBase {
   }
 
   // Marks the endpoint busy in @p frame for the time of a call; kGone is the event that the
-  // endpoint's destruction leaves in the frame.
-  template <unsigned char kGone>
+  // endpoint's destruction leaves in the frame. In a walk's frame (kInWalk) the common call
+  // leaves no events at all, and testing that first lets the walk share the test it makes after
+  // every call; elsewhere the second test would only cost code.
+  template <unsigned char kGone, bool kInWalk = false>
   class cBusyScope {
    public:
 // The frame outlives its registration on every path: the destructor below unregisters it, or
@@ -1172,7 +1174,8 @@ class cEventBase {
     cBusyScope(const cBusyScope&) = delete;
     cBusyScope& operator=(const cBusyScope&) = delete;
     EVENT_INLINE ~cBusyScope() {
-      if (EVENT_LIKELY((mi_Frame.Events & kGone) == 0)) {
+      const unsigned events = mi_Frame.Events;
+      if (EVENT_LIKELY((kInWalk && events == 0) || (events & kGone) == 0)) {
         mi_Endpoint.Busy = false;
         mi_Endpoint.mp_Frame = nullptr;
       }
@@ -1973,7 +1976,7 @@ class alignas(detail::kCacheLine) cSlot : public cEventBase<R, A1, A2, A3, A4, A
   template <class... P>
   EVENT_INLINE R DeliverOpen(tFrame& walk, const P&... args) {
     this->CheckThread();
-    const typename tBase::template cBusyScope<tBase::kSlotDestroyed> scope(*this, walk);
+    const typename tBase::template cBusyScope<tBase::kSlotDestroyed, true> scope(*this, walk);
     return detail::CallDirect<R, P...>(this->mi_Line.Slot.Direct, args...);
   }
 
