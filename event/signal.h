@@ -309,9 +309,10 @@ class cSignal : public cEventBase<R, A1, A2, A3, A4, A5>,
     using tSlot = cSlot<R, A1, A2, A3, A4, A5>;
     auto& slot = static_cast<tSlot&>(peer);
     const std::uint64_t word = slot.GateWord();
-    if (EVENT_LIKELY(word == tBase::OpenGateWord(true, kCount) ||
-                     (word == tBase::OpenGateWord(false, kCount) &&
-                      tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable))) {
+    // A class that is not final, the common case, is tested first.
+    if (EVENT_LIKELY((word == tBase::OpenGateWord(false, kCount) &&
+                      tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable) ||
+                     word == tBase::OpenGateWord(true, kCount))) {
       return slot.template DeliverOpen<P...>(frame, args...);
     }
     if (slot.mi_Sealed || tSlot::TableOf(slot) == slot.mi_Line.Slot.SealedTable) {
