@@ -3320,13 +3320,13 @@ class cSignalWalks;
 ///   `SetCombiner(Function<F>)`, runs `WalkWith<F>`, the same walk with F inlined (`cFoldWith`).
 /// - `Collect` runs the same fast walk with the collector as its fold.
 /// - The fast walks keep their place and the list in registers, test the end in the frame, and
-///   publish the place in the frame before each call. A call that leaves events in the frame hands over by `Next`:
-///   the signal destroyed stops the walk (`kStop`); the slot just called withdrew, so its result
-///   is passed (`kPass`); the list moved, so the walk reads it again and goes on (`kCombine`); a
-///   slot was linked in a group (`kReordered`), or, for a walk with a baked fold, the combiner
-///   was replaced (`kRecombined`), so `Resume` folds the pending result and hands the rest to
-///   `EmitChecking` (`kResume`, `kResumePassed`). A baked fold becomes `cFoldByCombiner` there,
-///   which asks the signal's combiner after every slot.
+///   publish the place in the frame before each call. A call that leaves events in the frame hands
+///   over by `Next`: the signal destroyed stops the walk (`kStop`); the slot just called withdrew,
+///   so its result is passed (`kPass`); the list moved, so the walk reads it again and goes on
+///   (`kCombine`); a slot was linked in a group (`kReordered`), or, for a walk with a baked fold,
+///   the combiner was replaced (`kRecombined`), so `Resume` folds the pending result and hands the
+///   rest to `EmitChecking` (`kResume`, `kResumePassed`). A baked fold becomes `cFoldByCombiner`
+///   there, which asks the signal's combiner after every slot.
 /// - `EmitChecking` passes every slot linked in a group after the walk began, and calls each
 ///   slot through its virtual `Invoke`. An `Invoke` of another count of arguments than the
 ///   family's own runs it from the start, through the signal's `RunOther`.
@@ -3508,8 +3508,8 @@ class cSignalWalks<cSignal<R, A1, A2, A3, A4, A5>> {
           // A copy, so that the result's address, which only this cold path needs, does not
           // keep the result out of a register.
           tStored<R> pending = std::move(peerResult);
-          return Resume<P...>(signal, frame, combine, result,
-                              next == kResume ? &pending : nullptr, start, args...);
+          return Resume<P...>(signal, frame, combine, result, next == kResume ? &pending : nullptr,
+                              start, args...);
         }
         if (next == kPass) {
           continue;
