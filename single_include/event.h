@@ -2899,12 +2899,9 @@ class cConnections {
   template <class TSignal, class TReceiver, class... TMode,
             std::enable_if_t<detail::kIsReceiver<TReceiver>, int> = 0>
   auto& Connect(TSignal& signal, TReceiver& receiver, TMode... /*mode*/) {
-    FreeWithdrawn();
     using tSlot = typename TReceiver::template tLinkFor<TSignal, TMode...>;
-    auto* const held = new cHeld<tSlot>(*this, receiver, receiver.GetName(),
-                                        [&signal](tSlot& slot) { signal.Connect(&slot, true); });
-    Push(*held);
-    return held->Slot;
+    return Keep<tSlot>(receiver, receiver.GetName(),
+                       [&signal](tSlot& slot) { signal.Connect(&slot, true); });
   }
 
   /// @brief Destroys @p slot, which unlinks it, if this container holds it.
@@ -2993,11 +2990,17 @@ class cConnections {
 
   template <class TSignal, class F, class TLink>
   auto& Make(TSignal& signal, F&& callable, const char* name, TLink link) {
-    FreeWithdrawn();
     using tSlot =
         std::remove_pointer_t<decltype(detail::CallableFor<tHeldCallable<std::decay_t<F>>>(
             &signal))>;
-    auto* const held = new cHeld<tSlot>(*this, std::forward<F>(callable), name, link);
+    return Keep<tSlot>(std::forward<F>(callable), name, link);
+  }
+
+  // Frees what withdrew, then makes, links and holds a slot of class TSlot.
+  template <class TSlot, class F, class TLink>
+  TSlot& Keep(F&& callable, const char* name, TLink link) {
+    FreeWithdrawn();
+    auto* const held = new cHeld<TSlot>(*this, std::forward<F>(callable), name, link);
     Push(*held);
     return held->Slot;
   }
